@@ -1,0 +1,106 @@
+#include "app/application.h"
+
+#include <utility>
+
+namespace keymoor::app {
+
+Application::Application(platform::Shell& shell, Manifest manifest, std::vector<Plugin> plugins,
+                         std::string invoke_key)
+    : shell_(shell),
+      manifest_(std::move(manifest)),
+      plugins_(std::move(plugins)),
+      invoke_key_(std::move(invoke_key)) {}
+
+Result<platform::Window*> Application::add_window(std::unique_ptr<platform::Window> window) {
+  const std::string& label = window->label();
+  if (windows_.contains(label)) return fail("a window with label `" + label + "` already exists");
+  platform::Window* raw = window.get();
+  windows_.emplace(label, std::move(window));
+  return raw;
+}
+
+platform::Window* Application::window(std::string_view label) const {
+  auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second.get();
+}
+
+std::vector<std::string> Application::window_labels() const {
+  std::vector<std::string> labels;
+  labels.reserve(windows_.size());
+  for (const auto& [label, window] : windows_) labels.push_back(label);
+  return labels;
+}
+
+void Application::handle_window_event(std::string_view label, platform::WindowEvent& event) {
+  using Kind = platform::WindowEvent::Kind;
+  if (event.kind == Kind::CloseRequested) {
+    if (close_guard && close_guard(label)) event.prevent_close = true;
+    return;
+  }
+  if (event.kind != Kind::Destroyed) return;
+  auto it = windows_.find(label);
+  if (it == windows_.end()) return;
+  // The native window is gone; the registry entry goes at once so lookups find nothing.
+  std::unique_ptr<platform::Window> gone = std::move(it->second);
+  windows_.erase(it);
+  if (windows_.empty() && !exiting_) exit_sequence(std::nullopt);
+}
+
+std::string Application::next_tray_id() {
+  return std::to_string(shell_.process_id()) + "-" + std::to_string(++tray_counter_);
+}
+
+void Application::add_tray(std::unique_ptr<platform::TrayIcon> tray) {
+  trays_.push_back(std::move(tray));
+}
+
+platform::TrayIcon* Application::tray(std::string_view id) const {
+  for (const auto& tray : trays_) {
+    if (tray->id() == id) return tray.get();
+  }
+  return nullptr;
+}
+
+void Application::evaluate_script(std::string label, std::string script) {
+  auto run = [this, label = std::move(label), script = std::move(script)] {
+    if (platform::Window* target = window(label)) {
+      // Evaluation is best effort: a page that is going away simply misses the script.
+      (void)target->evaluate_script(script);
+    }
+  };
+  if (shell_.on_main_thread()) {
+    run();
+  } else {
+    shell_.post(std::move(run));
+  }
+}
+
+void Application::request_exit(int code) {
+  // The exit always travels through the loop's queue. When the loop has already ended the
+  // exit sequence has run, so the dropped request changes nothing.
+  shell_.post([this, code] { exit_sequence(code); });
+}
+
+void Application::exit_sequence(std::optional<int> code) {
+  if (exiting_) return;
+  exiting_ = true;
+  // The run-event callback of this program never prevents an exit.
+  shell_.quit(code.value_or(0));
+  clean_up();
+}
+
+void Application::abort(int status) {
+  exiting_ = true;
+  trays_.clear();
+  windows_.clear();
+  shell_.quit(status);
+}
+
+void Application::clean_up() {
+  trays_.clear();  // removes the icons from the notification area
+  for (auto& [label, window] : windows_) {
+    if (window->alive()) (void)window->hide();  // best effort: the process is ending
+  }
+}
+
+}  // namespace keymoor::app

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/manifest.h"
+#include "app/plugin.h"
+#include "platform/shell.h"
+
+namespace keymoor::app {
+
+// The running application: the manifest, the plug-ins, the window and tray registries and
+// the exit sequence. Lives on the main thread; the few members other threads may use say so.
+class Application {
+ public:
+  Application(platform::Shell& shell, Manifest manifest, std::vector<Plugin> plugins,
+              std::string invoke_key);
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+  platform::Shell& shell() { return shell_; }
+  const Manifest& manifest() const { return manifest_; }
+  const std::vector<Plugin>& plugins() const { return plugins_; }
+  // Any thread. The process's invoke key; never logged.
+  const std::string& invoke_key() const { return invoke_key_; }
+
+  // --- Window registry (main thread)
+  // Registers a created window; fails when its label is already in use.
+  Result<platform::Window*> add_window(std::unique_ptr<platform::Window> window);
+  platform::Window* window(std::string_view label) const;
+  std::vector<std::string> window_labels() const;
+  // Routes a window's native events: close requests, destruction and the exit that follows
+  // the destruction of the last window.
+  void handle_window_event(std::string_view label, platform::WindowEvent& event);
+  // Decides whether a user close of the window is kept from happening; none by default.
+  std::function<bool(std::string_view label)> close_guard;
+
+  // --- Tray registry (main thread)
+  // A fresh tray id: the process id, "-", and a process-wide counter starting at 1.
+  std::string next_tray_id();
+  void add_tray(std::unique_ptr<platform::TrayIcon> tray);
+  platform::TrayIcon* tray(std::string_view id) const;
+
+  // --- Threads
+  // Any thread. Runs the script in the labelled window's top-level document: at once on the
+  // main thread, otherwise posted to the loop; a window that is gone by then is skipped.
+  void evaluate_script(std::string label, std::string script);
+
+  // --- Exit
+  // Any thread. Posts an exit request with the code; the loop then runs the exit sequence.
+  void request_exit(int code);
+  // Main thread. Ends start-up or the run with a fatal status: drops every window and tray.
+  void abort(int status);
+  bool exiting() const { return exiting_; }
+
+ private:
+  void exit_sequence(std::optional<int> code);
+  void clean_up();
+
+  platform::Shell& shell_;
+  Manifest manifest_;
+  std::vector<Plugin> plugins_;
+  std::string invoke_key_;
+  std::map<std::string, std::unique_ptr<platform::Window>, std::less<>> windows_;
+  std::vector<std::unique_ptr<platform::TrayIcon>> trays_;
+  std::atomic<std::uint32_t> tray_counter_{0};
+  bool exiting_ = false;
+};
+
+}  // namespace keymoor::app

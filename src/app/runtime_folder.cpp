@@ -1,0 +1,15 @@
+#include "app/runtime_folder.h"
+
+#include <filesystem>
+
+namespace keymoor::app {
+
+std::optional<std::string> fixed_runtime_folder(const WebviewInstall& install,
+                                                const Result<std::string>& executable_path) {
+  if (install.mode != WebviewInstall::Mode::FixedRuntime || !executable_path) return std::nullopt;
+  std::filesystem::path folder = std::filesystem::path(*executable_path).parent_path();
+  if (folder.empty()) return std::nullopt;
+  return (folder / install.fixed_runtime_folder).string();
+}
+
+}  // namespace keymoor::app

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "app/application.h"
+#include "app/plugin.h"
+
+namespace keymoor::app {
+
+using SetupHook = std::function<Status(Application&)>;
+
+// What start-up takes from the platform.
+struct Platform {
+  std::function<Result<std::unique_ptr<platform::Shell>>()> create_shell;
+  std::function<Status(std::size_t, std::function<void()>)> run_on_thread_with_stack;
+};
+
+// Collects what the program adds to the shell before the application exists.
+class Builder {
+ public:
+  // Registers a plug-in; a plug-in of the same name is removed first, so the newest comes last.
+  Builder& plugin(Plugin plugin);
+  Builder& setup(SetupHook hook);
+
+  const std::vector<Plugin>& plugins() const { return plugins_; }
+
+ private:
+  friend int run(Builder, const Platform&, std::ostream&);
+  std::vector<Plugin> plugins_;
+  SetupHook setup_;
+};
+
+inline constexpr std::size_t manifest_thread_stack_bytes = 8 * 1024 * 1024;
+inline constexpr int fatal_status = 101;
+
+// The shell's built-in plug-ins in registration order, the channel plug-in last.
+std::vector<Plugin> built_in_plugins();
+
+// Assembles and runs the application; returns the process's exit status. Fatal start-up
+// failures write one line to `err` and give 101.
+int run(Builder builder, const Platform& platform, std::ostream& err);
+
+}  // namespace keymoor::app

@@ -1,0 +1,153 @@
+#include "bridge/json_text.h"
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace keymoor::bridge {
+namespace {
+
+using json = nlohmann::json;
+using Sax = nlohmann::json_sax<json>;
+
+// The parser's exception text without its "[json.exception.parse_error.101] " tag, which
+// names a library exception class and says nothing to a reader of the message.
+std::string describe(const json::exception& ex) {
+  std::string_view text = ex.what();
+  constexpr std::string_view kTag = "[json.exception.";
+  if (text.starts_with(kTag)) {
+    const std::size_t end = text.find("] ");
+    if (end != std::string_view::npos) text.remove_prefix(end + 2);
+  }
+  return std::string(text);
+}
+
+// Builds the value from parser events; the library's own builder has no nesting limit.
+class LimitedDomBuilder final : public Sax {
+ public:
+  explicit LimitedDomBuilder(std::size_t max_nesting) : max_nesting_(max_nesting) {}
+
+  bool null() override { return place(json(nullptr)) != nullptr; }
+  bool boolean(bool value) override { return place(json(value)) != nullptr; }
+  bool number_integer(number_integer_t value) override { return place(json(value)) != nullptr; }
+  bool number_unsigned(number_unsigned_t value) override {
+    return place(json(value)) != nullptr;
+  }
+  bool number_float(number_float_t value, const string_t& /*text*/) override {
+    return place(json(value)) != nullptr;
+  }
+  bool string(string_t& value) override { return place(json(std::move(value))) != nullptr; }
+  bool binary(binary_t& value) override {
+    return place(json::binary(std::move(value))) != nullptr;
+  }
+  bool start_object(std::size_t /*elements*/) override { return open(json::object()); }
+  bool key(string_t& name) override {
+    slot_ = &(*open_.back())[std::move(name)];
+    return true;
+  }
+  bool end_object() override {
+    open_.pop_back();
+    return true;
+  }
+  bool start_array(std::size_t /*elements*/) override { return open(json::array()); }
+  bool end_array() override {
+    open_.pop_back();
+    return true;
+  }
+  bool parse_error(std::size_t /*position*/, const std::string& /*last_token*/,
+                   const json::exception& ex) override {
+    error_ = describe(ex);
+    return false;
+  }
+
+  Result<json> finish(bool parsed) {
+    if (error_) return fail(std::move(*error_));
+    if (!parsed) return fail("parse error: incomplete JSON text");
+    return std::move(root_);
+  }
+
+ private:
+  json* place(json value) {
+    if (open_.empty()) {
+      root_ = std::move(value);
+      return &root_;
+    }
+    json* container = open_.back();
+    if (container->is_array()) {
+      container->push_back(std::move(value));
+      return &container->back();
+    }
+    *slot_ = std::move(value);
+    return slot_;
+  }
+
+  bool open(json container) {
+    if (open_.size() >= max_nesting_) {
+      error_ = "JSON nesting deeper than " + std::to_string(max_nesting_) + " levels";
+      return false;
+    }
+    open_.push_back(place(std::move(container)));
+    return true;
+  }
+
+  std::size_t max_nesting_;
+  json root_;
+  std::vector<json*> open_;  // containers still being filled, innermost last
+  json* slot_ = nullptr;     // member of the innermost object that the next value fills
+  std::optional<std::string> error_;
+};
+
+// Accepts every event; only a syntax fault stops it.
+class Checker final : public Sax {
+ public:
+  bool null() override { return true; }
+  bool boolean(bool /*value*/) override { return true; }
+  bool number_integer(number_integer_t /*value*/) override { return true; }
+  bool number_unsigned(number_unsigned_t /*value*/) override { return true; }
+  bool number_float(number_float_t /*value*/, const string_t& /*text*/) override { return true; }
+  bool string(string_t& /*value*/) override { return true; }
+  bool binary(binary_t& /*value*/) override { return true; }
+  bool start_object(std::size_t /*elements*/) override { return true; }
+  bool key(string_t& /*name*/) override { return true; }
+  bool end_object() override { return true; }
+  bool start_array(std::size_t /*elements*/) override { return true; }
+  bool end_array() override { return true; }
+  bool parse_error(std::size_t /*position*/, const std::string& /*last_token*/,
+                   const json::exception& ex) override {
+    error_ = describe(ex);
+    return false;
+  }
+
+  Status finish(bool parsed) {
+    if (error_) return fail(std::move(*error_));
+    if (!parsed) return fail("parse error: incomplete JSON text");
+    return {};
+  }
+
+ private:
+  std::optional<std::string> error_;
+};
+
+}  // namespace
+
+Result<json> parse_json_text(std::string_view text) {
+  LimitedDomBuilder builder(kMaxJsonNesting);
+  const bool parsed = json::sax_parse(text, &builder);
+  return builder.finish(parsed);
+}
+
+Status check_json_text(std::string_view text) {
+  Checker checker;
+  const bool parsed = json::sax_parse(text, &checker);
+  return checker.finish(parsed);
+}
+
+std::string json_string(std::string_view text) {
+  return json_dump(json(std::string(text)));
+}
+
+std::string json_dump(const json& value) {
+  return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+}  // namespace keymoor::bridge

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <functional>
+
+#include "bridge/message.h"
+#include "platform/shell.h"
+#include "support/error.h"
+
+// The "ipc" protocol endpoint of a web view: which answer each request gets, and the reply
+// path that turns a reply into a response. Every response built here carries
+// "access-control-allow-origin: *" and "access-control-expose-headers: Bridge-Response", so
+// that the page may read it and its `Bridge-Response` header.
+namespace keymoor::bridge {
+
+// Answer to the web view's preflight: 200, empty body, "access-control-allow-headers: *".
+platform::ProtocolResponse preflight_response();
+// 405, text/plain "only POST and OPTIONS are allowed".
+platform::ProtocolResponse method_not_allowed_response();
+// 500, text/plain "failed to acquire webview reference".
+platform::ProtocolResponse missing_webview_response();
+// 500, text/plain, the decoding error's text.
+platform::ProtocolResponse decode_failure_response(const Error& error);
+// 200 with `Bridge-Response` "ok" (JSON text as application/json, raw bytes as
+// application/octet-stream) or "error" (the failure value written as JSON, application/json).
+platform::ProtocolResponse reply_response(Reply reply);
+
+// Handles one request to the endpoint of one web view. OPTIONS is answered at once without
+// looking at any header. A POST is answered at once when the web view is gone or the request
+// does not decode; otherwise the invoke request goes to `entry` with a reply path that answers
+// through `respond` (from any thread, the first reply only). Any other method gets 405.
+void handle_protocol_request(platform::ProtocolRequest request,
+                             const std::function<bool()>& webview_exists,
+                             const std::function<void(InvokeRequest, ReplyPath)>& entry,
+                             platform::ProtocolResponder respond);
+
+}  // namespace keymoor::bridge

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/shell.h"
+
+namespace keymoor::platform::gtk {
+
+// The XDG folders as GLib reads them; "unknown path" when the desktop defines none.
+Result<std::string> known_folder(KnownFolder folder);
+Result<std::string> executable_path();
+Result<std::string> executable_folder();
+Result<std::string> temp_folder();
+Result<std::string> current_folder();
+Status set_environment(std::string_view name, std::string_view value);
+Status random_bytes(std::span<std::uint8_t> out);
+
+}  // namespace keymoor::platform::gtk

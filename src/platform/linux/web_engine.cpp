@@ -1,0 +1,69 @@
+#include "platform/linux/web_engine.h"
+
+#include <string>
+#include <utility>
+
+#include "platform/linux/folders.h"
+#include "platform/linux/protocol.h"
+#include "platform/linux/web_extension/navigation_wire.h"
+#include "platform/linux/web_window.h"
+
+namespace keymoor::platform::gtk {
+namespace {
+
+Result<std::string> extension_folder() {
+  auto folder = executable_folder();
+  if (!folder) return folder;
+  std::string path = *folder + "/" + std::string(wire::extension_folder);
+  const std::string module = path + "/" + std::string(wire::extension_file);
+  // Without the extension no top-level navigation could be judged (and none would load).
+  if (!g_file_test(module.c_str(), G_FILE_TEST_IS_REGULAR)) {
+    return fail("the web process extension is missing: " + module);
+  }
+  return path;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<WebEngine>> WebEngine::create(std::shared_ptr<MainQueue> queue) {
+  auto folder = extension_folder();
+  if (!folder) return std::unexpected(folder.error());
+
+  WebKitWebContext* context = webkit_web_context_new();
+  std::unique_ptr<WebEngine> engine(new WebEngine(std::move(queue), context));
+  WebEngine* raw = engine.get();
+  auto channel = NavigationChannel::create(
+      [raw](std::uint64_t page_id, std::string_view uri) { return raw->judge(page_id, uri); });
+  if (!channel) return std::unexpected(channel.error());
+  engine->channel_ = std::move(*channel);
+
+  // Both before the first web process starts: it reads them once.
+  webkit_web_context_set_web_extensions_directory(context, folder->c_str());
+  webkit_web_context_set_web_extensions_initialization_user_data(
+      context, g_variant_new("(ss)", engine->channel_->address().c_str(),
+                             engine->channel_->token().c_str()));
+
+  register_protocol(context);
+  return engine;
+}
+
+WebEngine::WebEngine(std::shared_ptr<MainQueue> queue, WebKitWebContext* context)
+    : queue_(std::move(queue)), context_(context) {}
+
+WebEngine::~WebEngine() {
+  channel_.reset();
+  g_object_unref(context_);
+}
+
+void WebEngine::add_page(std::uint64_t page_id, WebWindow* window) { pages_[page_id] = window; }
+
+void WebEngine::remove_page(std::uint64_t page_id) { pages_.erase(page_id); }
+
+NavigationDecision WebEngine::judge(std::uint64_t page_id, std::string_view uri) {
+  auto it = pages_.find(page_id);
+  // A page that no window owns any more has nowhere to go.
+  if (it == pages_.end()) return NavigationDecision::Cancel;
+  return it->second->judge_top_level_navigation(uri);
+}
+
+}  // namespace keymoor::platform::gtk

@@ -1,0 +1,60 @@
+#pragma once
+
+// The conversation between the shell and its web-process extension about top-level
+// navigations. The engine's own navigation policy cannot tell a top-level navigation from a
+// frame's, so the extension, which sees each request just before it is sent, classifies it
+// and asks the shell for the verdict over a local socket while the request waits.
+//
+// A frame is a 4-byte length in host order and that many bytes. The extension's first frame
+// is the token the shell handed it; every later frame is an 8-byte page id in host order
+// followed by the request's URI, and is answered by one verdict byte.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace keymoor::platform::gtk::wire {
+
+// The extension lives in this folder next to the executable; the engine loads every module
+// in the folder, so nothing else goes there.
+inline constexpr std::string_view extension_folder = "keymoor-web-extensions";
+inline constexpr std::string_view extension_file = "libkeymoor_web_extension.so";
+
+inline constexpr std::uint8_t verdict_allow = 'A';
+inline constexpr std::uint8_t verdict_cancel = 'C';
+
+// Longer frames are refused; such a URI is cancelled by the extension without asking.
+inline constexpr std::uint32_t max_frame_bytes = 32u << 20;
+
+// Where a cancelled top-level request is sent instead: a document that no network carries.
+// The engine refuses to show it at the top level, so the page that started the navigation
+// stays, exactly as after a refused policy decision.
+inline constexpr std::string_view cancelled_request_uri = "data:text/plain,";
+
+inline void append_frame_header(std::string& out, std::size_t payload_bytes) {
+  const auto length = static_cast<std::uint32_t>(payload_bytes);
+  char bytes[sizeof length];
+  std::memcpy(bytes, &length, sizeof length);
+  out.append(bytes, sizeof bytes);
+}
+
+inline std::string token_frame(std::string_view token) {
+  std::string frame;
+  append_frame_header(frame, token.size());
+  frame.append(token);
+  return frame;
+}
+
+inline std::string navigation_frame(std::uint64_t page_id, std::string_view uri) {
+  std::string frame;
+  append_frame_header(frame, sizeof page_id + uri.size());
+  char bytes[sizeof page_id];
+  std::memcpy(bytes, &page_id, sizeof page_id);
+  frame.append(bytes, sizeof bytes);
+  frame.append(uri);
+  return frame;
+}
+
+}  // namespace keymoor::platform::gtk::wire

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/shell.h"
+
+namespace keymoor::platform::gtk {
+
+class WebEngine;
+
+// A GtkWindow whose whole client area is one WebKitWebView. The window part (geometry,
+// state, events) is in web_window.cpp, the web view part (settings, scripts, navigation,
+// loads, messages) in web_window_view.cpp.
+//
+// Lifetime: the core owns this object. When the user closes the window GTK destroys the
+// native window first; the Destroyed event is then the last thing this object does, because
+// the core drops the object from within that event.
+class WebWindow final : public platform::Window {
+ public:
+  static Result<std::unique_ptr<WebWindow>> create(WebEngine& engine, WindowDescription description);
+  ~WebWindow() override;
+  WebWindow(const WebWindow&) = delete;
+  WebWindow& operator=(const WebWindow&) = delete;
+
+  // The window that shows `view`, or null once that window is gone.
+  static WebWindow* from_view(WebKitWebView* view);
+
+  // --- platform::Window
+  const std::string& label() const override { return description_.label; }
+  bool alive() const override { return alive_; }
+  Result<PhysicalPosition> inner_position() const override;
+  Result<PhysicalPosition> outer_position() const override;
+  Result<PhysicalSize> inner_size() const override;
+  Result<PhysicalSize> outer_size() const override;
+  Result<double> scale_factor() const override;
+  Result<std::optional<Monitor>> current_monitor() const override;
+  Result<std::string> title() const override;
+  Result<Theme> theme() const override;
+  Result<WindowFlags> flags() const override;
+  Result<PhysicalRect> webview_bounds() const override;
+  Status show() override;
+  Status hide() override;
+  Result<bool> set_foreground() override;
+  Status nudge_foreground_lock() override;
+  Status set_maximized(bool maximized) override;
+  Status popup_menu(MenuDescription menu, std::optional<PhysicalPosition> at,
+                    MenuHandler handler) override;
+  Status evaluate_script(std::string_view script) override;
+
+  // --- Called by the engine, on the main thread
+  // The navigation rule's verdict for a top-level request that the web process is holding.
+  NavigationDecision judge_top_level_navigation(std::string_view uri);
+  void handle_protocol_request(WebKitURISchemeRequest* request);
+
+ private:
+  WebWindow(WebEngine& engine, WindowDescription description);
+
+  // web_window.cpp
+  void build_window();
+  void connect_window_signals();
+  Status check_alive() const;
+  int scale() const;
+  GdkWindow* native() const;
+  void emit(WindowEvent event);
+  void detach();
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+  static void on_destroy(GtkWidget*, gpointer self);
+  static gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer self);
+  static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
+  static void on_scale_changed(GObject*, GParamSpec*, gpointer self);
+  static void on_theme_changed(GObject*, GParamSpec*, gpointer self);
+
+  // web_window_view.cpp
+  void build_view();
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer self);
+  static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  static void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                                gpointer self);
+  static gboolean on_scroll(GtkWidget*, GdkEventScroll* event, gpointer);
+  static gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer);
+
+  WebEngine& engine_;
+  WindowDescription description_;
+  GtkWidget* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  WebKitUserContentManager* content_ = nullptr;  // owned
+  std::uint64_t page_id_ = 0;
+  bool alive_ = true;
+  GdkWindowState state_{};
+  // The last client-area geometry reported, in logical pixels, so that only changes become
+  // Resized and Moved events.
+  std::optional<GdkRectangle> last_geometry_;
+  // The last top-level address the navigation rule admitted. A top-level response for any
+  // other address did not pass the rule and is refused.
+  std::string admitted_top_level_;
+};
+
+}  // namespace keymoor::platform::gtk

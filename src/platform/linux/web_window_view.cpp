@@ -1,0 +1,179 @@
+// The web view half of WebWindow: settings, document-start scripts, the posted-message
+// channel, navigation and new-window policy, load events, the protocol hand-off and zoom.
+
+#include <utility>
+
+#include "platform/linux/protocol.h"
+#include "platform/linux/web_engine.h"
+#include "platform/linux/web_window.h"
+
+namespace keymoor::platform::gtk {
+namespace {
+
+constexpr char window_key[] = "keymoor-web-window";
+constexpr char message_handler[] = "ipc";
+
+// window.ipc for the top-level document: a frozen object whose postMessage hands its text to
+// the shell. The engine's handler is captured before any page script runs, so a page cannot
+// redirect the channel by replacing window.webkit afterwards.
+constexpr char ipc_script[] = R"js((function () {
+  var handlers = window.webkit && window.webkit.messageHandlers;
+  var handler = handlers && handlers.ipc;
+  if (!handler) return;
+  var post = handler.postMessage;
+  var apply = Reflect.apply;
+  Object.defineProperty(window, 'ipc', {
+    value: Object.freeze({
+      postMessage: function (message) { apply(post, handler, [message]); }
+    }),
+    enumerable: false,
+    writable: false,
+    configurable: false
+  });
+})();)js";
+
+void add_top_frame_script(WebKitUserContentManager* content, const char* source) {
+  WebKitUserScript* script =
+      webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+}
+
+bool is_zoom_key(unsigned key) {
+  switch (key) {
+    case GDK_KEY_plus: case GDK_KEY_equal: case GDK_KEY_minus: case GDK_KEY_underscore:
+    case GDK_KEY_0: case GDK_KEY_KP_Add: case GDK_KEY_KP_Subtract: case GDK_KEY_KP_0:
+    case GDK_KEY_KP_Insert:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void WebWindow::build_view() {
+  content_ = webkit_user_content_manager_new();
+  g_signal_connect(content_, "script-message-received::ipc", G_CALLBACK(on_script_message), this);
+  webkit_user_content_manager_register_script_message_handler(content_, message_handler);
+  add_top_frame_script(content_, ipc_script);
+  for (const std::string& source : description_.document_start_scripts) {
+    add_top_frame_script(content_, source.c_str());
+  }
+
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_enable_javascript(settings, TRUE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", engine_.context(),
+                                       "user-content-manager", content_, "settings", settings,
+                                       nullptr));
+  g_object_unref(settings);
+  g_object_set_data(G_OBJECT(view_), window_key, this);
+  page_id_ = webkit_web_view_get_page_id(view_);
+  engine_.add_page(page_id_, this);
+
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(view_, "scroll-event", G_CALLBACK(on_scroll), this);
+  g_signal_connect(view_, "key-press-event", G_CALLBACK(on_key_press), this);
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+}
+
+NavigationDecision WebWindow::judge_top_level_navigation(std::string_view uri) {
+  const NavigationDecision decision =
+      description_.on_navigation ? description_.on_navigation(uri) : NavigationDecision::Allow;
+  if (decision == NavigationDecision::Allow) admitted_top_level_.assign(uri);
+  return decision;
+}
+
+gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                     WebKitPolicyDecisionType type, gpointer data) {
+  auto* self = static_cast<WebWindow*>(data);
+  switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
+      // Frames and the top level look alike here; the web process extension judges the
+      // top-level requests just before they are sent (see judge_top_level_navigation).
+      return FALSE;
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+      // Links with target "_blank" ask here first; no window is ever opened.
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
+      auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+      if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
+      const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+      const std::string_view address = uri != nullptr ? uri : "";
+      // A top-level document that the rule did not admit never shows: requests that the
+      // rule cancelled end here, and so would any top-level load the extension missed. Blank
+      // pages carry nothing from any network.
+      if (address == self->admitted_top_level_ || address.starts_with("about:")) return FALSE;
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+    default:
+      return FALSE;
+  }
+}
+
+GtkWidget* WebWindow::on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
+  return nullptr;  // window.open: no second window; the page receives null
+}
+
+void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  auto* self = static_cast<WebWindow*>(data);
+  if (!self->description_.on_page_load) return;
+  // "Started" is the moment the document starts to receive content, which the engine calls
+  // committed; its own "started" also comes for navigations that are then cancelled.
+  PageLoadKind kind;
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    kind = PageLoadKind::Started;
+  } else if (event == WEBKIT_LOAD_FINISHED) {
+    kind = PageLoadKind::Finished;
+  } else {
+    return;
+  }
+  const char* uri = webkit_web_view_get_uri(view);
+  self->description_.on_page_load(kind, uri != nullptr ? uri : "");
+}
+
+void WebWindow::on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                                  gpointer data) {
+  auto* self = static_cast<WebWindow*>(data);
+  if (!self->description_.on_posted_message || self->view_ == nullptr) return;
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  if (!jsc_value_is_string(value)) return;  // the channel carries texts only
+  char* text = jsc_value_to_string(value);
+  // The engine does not say which document posted; the view's address is the best it knows.
+  const char* page = webkit_web_view_get_uri(self->view_);
+  self->description_.on_posted_message(text != nullptr ? text : "", page != nullptr ? page : "");
+  g_free(text);
+}
+
+gboolean WebWindow::on_scroll(GtkWidget*, GdkEventScroll* event, gpointer) {
+  // Ctrl with the wheel would zoom the page; the event still reaches the page without Ctrl.
+  if ((event->state & GDK_CONTROL_MASK) == 0) return FALSE;
+  return TRUE;
+}
+
+gboolean WebWindow::on_key_press(GtkWidget*, GdkEventKey* event, gpointer) {
+  if ((event->state & GDK_CONTROL_MASK) == 0) return FALSE;
+  return is_zoom_key(event->keyval) ? TRUE : FALSE;
+}
+
+void WebWindow::handle_protocol_request(WebKitURISchemeRequest* request) {
+  dispatch_protocol_request(request, description_.on_protocol, engine_.queue());
+}
+
+Status WebWindow::evaluate_script(std::string_view script) {
+  if (auto alive = check_alive(); !alive) return alive;
+  if (!engine_.queue()->on_main_thread()) return fail("scripts are evaluated on the main thread");
+  webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()),
+                                      nullptr, nullptr, nullptr, nullptr, nullptr);
+  return {};
+}
+
+}  // namespace keymoor::platform::gtk

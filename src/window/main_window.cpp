@@ -1,0 +1,73 @@
+#include "window/main_window.h"
+
+#include <string>
+#include <utility>
+
+#include "window/centring.h"
+#include "window/navigation.h"
+
+namespace keymoor::window {
+
+platform::WindowDescription main_window_description(app::Application& application) {
+  const url::Url& service = application.manifest().frontend_location;
+  platform::WindowDescription description;
+  description.label = std::string(main_label);
+  description.url = service.href();
+  description.title = std::string(main_title);
+  description.inner_size = main_inner_size;
+  description.resizable = true;
+  description.icon = application.manifest().default_window_icon;
+
+  platform::Shell& shell = application.shell();
+  description.on_navigation = make_navigation_handler(service.hostname(), [&shell](std::string_view url) {
+    // The window stays on the service whether or not the handler could be started.
+    (void)shell.open_default(url);
+  });
+  description.on_page_load = [&application](platform::PageLoadKind kind, std::string_view url) {
+    if (!url::parse(url)) return;  // a page whose address cannot be parsed is not judged
+    if (platform::Window* window = application.window(main_label)) page_load_hook(*window, kind);
+  };
+  description.on_event = [&application](platform::WindowEvent& event) {
+    application.handle_window_event(main_label, event);
+  };
+  return description;
+}
+
+Result<platform::Window*> create_main_window(app::Application& application) {
+  platform::Shell& shell = application.shell();
+  platform::WindowDescription description = main_window_description(application);
+
+  auto primary = shell.primary_monitor();
+  if (!primary) return std::unexpected(primary.error());
+  if (*primary) {
+    auto frame = shell.decoration_frame((*primary)->scale_factor);
+    if (!frame) return std::unexpected(frame.error());
+    description.position = centre_on_work_area(**primary, *frame, description.inner_size);
+  }
+
+  auto window = shell.create_window(std::move(description));
+  if (!window) return std::unexpected(window.error());
+  return application.add_window(std::move(*window));
+}
+
+Status show_window(platform::Window& window) {
+  auto flags = window.flags();
+  if (!flags) return std::unexpected(flags.error());
+  if (flags->visible) return {};
+  return window.show();
+}
+
+Status focus_window(platform::Window& window) {
+  auto flags = window.flags();
+  if (!flags) return std::unexpected(flags.error());
+  if (!flags->visible || flags->minimized || flags->focused) return {};
+  auto accepted = window.set_foreground();
+  if (!accepted) return std::unexpected(accepted.error());
+  if (*accepted) return {};
+  if (Status nudged = window.nudge_foreground_lock(); !nudged) return nudged;
+  // The second answer is not checked: there is nothing more to try.
+  (void)window.set_foreground();
+  return {};
+}
+
+}  // namespace keymoor::window

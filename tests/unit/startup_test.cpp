@@ -1,0 +1,204 @@
+#include "app/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "app/runtime_folder.h"
+#include "support/fake_shell.h"
+#include "tray/tray.h"
+#include "window/main_window.h"
+
+namespace keymoor {
+namespace {
+
+using testing::FakeShell;
+using testing::FakeState;
+
+Status on_new_thread(std::size_t, std::function<void()> work) {
+  std::thread(std::move(work)).join();
+  return {};
+}
+
+app::Builder program_builder() {
+  app::Builder builder;
+  builder.plugin(app::Plugin{.name = "shell", .page_script = {}, .initialize = {}});
+  builder.setup([](app::Application& application) -> Status {
+    if (auto window = window::create_main_window(application); !window) {
+      return std::unexpected(window.error());
+    }
+    return tray::create_tray(application);
+  });
+  return builder;
+}
+
+struct Outcome {
+  int status;
+  std::string err;
+};
+
+Outcome run_program(const std::shared_ptr<FakeState>& state, app::Builder builder = program_builder(),
+                app::Platform platform = {}) {
+  if (!platform.create_shell) platform.create_shell = FakeShell::factory(state);
+  if (!platform.run_on_thread_with_stack) platform.run_on_thread_with_stack = on_new_thread;
+  std::ostringstream err;
+  int status = app::run(std::move(builder), platform, err);
+  return {status, err.str()};
+}
+
+TEST(Builder, ReRegisteringAPluginReplacesItAndMovesItLast) {
+  app::Builder builder;
+  builder.plugin({.name = "a", .page_script = "1", .initialize = {}});
+  builder.plugin({.name = "b", .page_script = {}, .initialize = {}});
+  builder.plugin({.name = "a", .page_script = "2", .initialize = {}});
+  ASSERT_EQ(builder.plugins().size(), 2u);
+  EXPECT_EQ(builder.plugins()[0].name, "b");
+  EXPECT_EQ(builder.plugins()[1].name, "a");
+  EXPECT_EQ(builder.plugins()[1].page_script, "2");
+}
+
+TEST(Startup, InitialisesPluginsInOrderThenCreatesWindowThenTray) {
+  auto state = std::make_shared<FakeState>();
+  std::vector<std::string> initialised;
+  app::Builder builder = program_builder();
+  builder.plugin({.name = "shell", .page_script = {}, .initialize = [&](app::Application&) -> Status {
+                    initialised.push_back("shell");
+                    return {};
+                  }});
+  state->user_actions.push_back([&] { state->only_tray()->activate_menu_item("quit"); });
+  Outcome run = run_program(state, std::move(builder));
+
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(initialised, std::vector<std::string>{"shell"});
+  std::vector<std::string> expected{"create_shell", "run", "create_window main",
+                                    "create_tray 4242-1", "quit 0", "remove_tray 4242-1",
+                                    "hide main", "destroy_window main"};
+  EXPECT_EQ(state->calls, expected);
+  EXPECT_TRUE(state->environment.empty()) << "the shipped manifest sets no runtime folder";
+}
+
+TEST(Startup, BuiltInPluginsComeInTheirOrderAndTheProgramsPluginsAfterThem) {
+  std::vector<std::string> names;
+  for (const app::Plugin& plugin : app::built_in_plugins()) names.push_back(plugin.name);
+  std::vector<std::string> expected{"path",      "event", "window", "webview", "app",
+                                    "resources", "image", "menu",   "tray",    "__BRIDGE_CHANNEL__"};
+  EXPECT_EQ(names, expected);
+
+  auto state = std::make_shared<FakeState>();
+  std::vector<std::string> seen;
+  app::Builder builder;
+  builder.plugin({.name = "shell", .page_script = {}, .initialize = {}});
+  builder.setup([&](app::Application& application) -> Status {
+    for (const app::Plugin& plugin : application.plugins()) seen.push_back(plugin.name);
+    application.request_exit(0);
+    return {};
+  });
+  EXPECT_EQ(run_program(state, std::move(builder)).status, 0);
+  expected.push_back("shell");
+  EXPECT_EQ(seen, expected);
+}
+
+TEST(Startup, ClosingTheLastWindowEndsWithStatusZeroAndRemovesTheTray) {
+  auto state = std::make_shared<FakeState>();
+  state->user_actions.push_back([&] { EXPECT_TRUE(state->window("main")->user_close()); });
+  Outcome run = run_program(state);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(state->trays.empty());
+  EXPECT_TRUE(state->windows.empty());
+  EXPECT_EQ(state->calls.back(), "remove_tray 4242-1");
+}
+
+TEST(Startup, TrayQuitEndsWithStatusZeroWhileTheWindowIsOpen) {
+  auto state = std::make_shared<FakeState>();
+  state->user_actions.push_back([&] { state->only_tray()->activate_menu_item("quit"); });
+  EXPECT_EQ(run_program(state).status, 0);
+  EXPECT_TRUE(state->trays.empty());
+}
+
+TEST(Startup, AKeptCloseLeavesTheWindowOpenAndQuitStillEnds) {
+  auto state = std::make_shared<FakeState>();
+  app::Builder builder = program_builder();
+  builder.plugin({.name = "keeper", .page_script = {}, .initialize = [](app::Application& a) -> Status {
+                    a.close_guard = [](std::string_view label) { return label == "main"; };
+                    return {};
+                  }});
+  state->user_actions.push_back([&] { EXPECT_FALSE(state->window("main")->user_close()); });
+  state->user_actions.push_back([&] {
+    EXPECT_NE(state->window("main"), nullptr);
+    state->only_tray()->activate_menu_item("quit");
+  });
+  EXPECT_EQ(run_program(state, std::move(builder)).status, 0);
+}
+
+TEST(Startup, FatalPathsWriteOneLineAndEndWith101) {
+  struct Case {
+    const char* name;
+    std::function<void(FakeState&, app::Platform&)> arrange;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"thread cannot start",
+       [](FakeState&, app::Platform& p) {
+         p.run_on_thread_with_stack = [](std::size_t, std::function<void()>) -> Status {
+           return fail("Resource temporarily unavailable (os error 11)");
+         };
+       },
+       "unable to create thread with 8MiB stack\n"},
+      {"no display",
+       [](FakeState& s, app::Platform&) { s.create_shell_failure = "cannot open display: :99"; },
+       "running the application failed: cannot open display: :99\n"},
+      {"no random source",
+       [](FakeState& s, app::Platform&) { s.random_failure = "getrandom failed"; },
+       "running the application failed: Failed to draw the invoke key: getrandom failed\n"},
+      {"window cannot be created",
+       [](FakeState& s, app::Platform&) { s.window_failure = "the web view runtime is missing"; },
+       "Failed to setup app: the web view runtime is missing\n"},
+      {"tray cannot be created",
+       [](FakeState& s, app::Platform&) { s.tray_failure = "no notification area"; },
+       "Failed to setup app: no notification area\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto state = std::make_shared<FakeState>();
+    app::Platform platform;
+    c.arrange(*state, platform);
+    Outcome run = run_program(state, program_builder(), platform);
+    EXPECT_EQ(run.status, 101);
+    EXPECT_EQ(run.err, c.message);
+    EXPECT_TRUE(state->windows.empty()) << "no window stays open";
+    EXPECT_TRUE(state->trays.empty());
+  }
+}
+
+TEST(Startup, AFailingPluginSetupIsFatal) {
+  auto state = std::make_shared<FakeState>();
+  app::Builder builder = program_builder();
+  builder.plugin({.name = "shell", .page_script = {}, .initialize = [](app::Application&) -> Status {
+                    return fail("invalid regex (");
+                  }});
+  Outcome run = run_program(state, std::move(builder));
+  EXPECT_EQ(run.status, 101);
+  EXPECT_EQ(run.err, "running the application failed: invalid regex (\n");
+  EXPECT_EQ(state->calls, std::vector<std::string>{"create_shell"});
+}
+
+TEST(RuntimeFolder, OnlyAFixedRuntimeWithAKnownExecutableFolderSetsTheVariable) {
+  using Mode = app::WebviewInstall::Mode;
+  const Result<std::string> exe = std::string("/opt/keymoor/keymoor");
+  EXPECT_EQ(app::fixed_runtime_folder({Mode::FixedRuntime, false, "runtime"}, exe),
+            "/opt/keymoor/runtime");
+  EXPECT_EQ(app::fixed_runtime_folder({Mode::DownloadBootstrapper, true, "runtime"}, exe),
+            std::nullopt);
+  EXPECT_EQ(app::fixed_runtime_folder({Mode::FixedRuntime, false, "runtime"},
+                                      std::unexpected(Error{"no /proc"})),
+            std::nullopt);
+  EXPECT_EQ(app::fixed_runtime_folder({Mode::FixedRuntime, false, "runtime"},
+                                      std::string("keymoor")),
+            std::nullopt);
+}
+
+}  // namespace
+}  // namespace keymoor
