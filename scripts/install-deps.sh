@@ -3,9 +3,9 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format
-  libgtest-dev libgmock-dev googletest libbenchmark-dev nlohmann-json3-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev nlohmann-json3-dev libre2-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev
-  xvfb xauth openbox trayer xdotool x11-utils imagemagick python3 procps
+  xvfb xauth openbox trayer xdotool x11-utils imagemagick python3 procps tesseract-ocr
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include "bridge/bridge.h"
+#include "bridge/event_system.h"
+
 namespace keymoor::app {
 
 Application::Application(platform::Shell& shell, Manifest manifest, std::vector<Plugin> plugins,
@@ -10,6 +13,19 @@ Application::Application(platform::Shell& shell, Manifest manifest, std::vector<
       manifest_(std::move(manifest)),
       plugins_(std::move(plugins)),
       invoke_key_(std::move(invoke_key)) {}
+
+Application::~Application() = default;
+
+void Application::attach_bridge(std::unique_ptr<bridge::Bridge> bridge) {
+  bridge_ = std::move(bridge);
+}
+
+void Application::attach_events(std::unique_ptr<bridge::EventSystem> events) {
+  events_ = std::move(events);
+  close_guard = [events = events_.get()](std::string_view label) {
+    return events->keeps_open(label);
+  };
+}
 
 Result<platform::Window*> Application::add_window(std::unique_ptr<platform::Window> window) {
   const std::string& label = window->label();
@@ -35,8 +51,8 @@ void Application::handle_window_event(std::string_view label, platform::WindowEv
   using Kind = platform::WindowEvent::Kind;
   if (event.kind == Kind::CloseRequested) {
     if (close_guard && close_guard(label)) event.prevent_close = true;
-    return;
   }
+  if (events_) events_->window_event(label, event);
   if (event.kind != Kind::Destroyed) return;
   auto it = windows_.find(label);
   if (it == windows_.end()) return;

@@ -12,6 +12,11 @@
 #include "app/plugin.h"
 #include "platform/shell.h"
 
+namespace keymoor::bridge {
+class Bridge;
+class EventSystem;
+}
+
 namespace keymoor::app {
 
 // The running application: the manifest, the plug-ins, the window and tray registries and
@@ -20,6 +25,7 @@ class Application {
  public:
   Application(platform::Shell& shell, Manifest manifest, std::vector<Plugin> plugins,
               std::string invoke_key);
+  ~Application();
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
 
@@ -28,6 +34,10 @@ class Application {
   const std::vector<Plugin>& plugins() const { return plugins_; }
   // Any thread. The process's invoke key; never logged.
   const std::string& invoke_key() const { return invoke_key_; }
+
+  // The page bridge; set once during start-up, before any window exists.
+  bridge::Bridge* bridge() const { return bridge_.get(); }
+  void attach_bridge(std::unique_ptr<bridge::Bridge> bridge);
 
   // --- Window registry (main thread)
   // Registers a created window; fails when its label is already in use.
@@ -39,6 +49,9 @@ class Application {
   void handle_window_event(std::string_view label, platform::WindowEvent& event);
   // Decides whether a user close of the window is kept from happening; none by default.
   std::function<bool(std::string_view label)> close_guard;
+  // The event system; set once during start-up. It becomes the close guard and emits every
+  // window event to the pages (after the close decision, before a destroyed window goes).
+  void attach_events(std::unique_ptr<bridge::EventSystem> events);
 
   // --- Tray registry (main thread)
   // A fresh tray id: the process id, "-", and a process-wide counter starting at 1.
@@ -70,6 +83,10 @@ class Application {
   std::vector<std::unique_ptr<platform::TrayIcon>> trays_;
   std::atomic<std::uint32_t> tray_counter_{0};
   bool exiting_ = false;
+  // Before bridge_: the event commands that its workers run use it until they are joined.
+  std::unique_ptr<bridge::EventSystem> events_;
+  // Last: destroyed first, so its workers are joined while windows and trays still exist.
+  std::unique_ptr<bridge::Bridge> bridge_;
 };
 
 }  // namespace keymoor::app

@@ -2,6 +2,7 @@
 #include <utility>
 
 #include "app/startup.h"
+#include "bridge/page_scripts.h"
 #include "platform/shell.h"
 #include "platform/thread.h"
 #include "tray/tray.h"
@@ -12,7 +13,8 @@ using namespace keymoor;
 int main() {
   // Command-line arguments are deliberately not read: the manifest is the whole configuration.
   app::Builder builder;
-  builder.plugin(app::Plugin{.name = "shell", .page_script = {}, .initialize = {}});
+  builder.plugin(
+      app::Plugin{.name = "shell", .page_script = bridge::shell_page_script(), .initialize = {}});
   builder.setup([](app::Application& application) -> Status {
     if (auto window = window::create_main_window(application); !window) {
       return std::unexpected(window.error());

@@ -8,6 +8,11 @@
 #include "app/invoke_key.h"
 #include "app/manifest.h"
 #include "app/runtime_folder.h"
+#include "bridge/app_commands.h"
+#include "bridge/bridge.h"
+#include "bridge/page_scripts.h"
+#include "bridge/webview_commands.h"
+#include "bridge/window_commands.h"
 
 namespace keymoor::app {
 
@@ -23,10 +28,29 @@ Builder& Builder::setup(SetupHook hook) {
 }
 
 std::vector<Plugin> built_in_plugins() {
+  // Commands go into the bridge's registry as each plug-in is initialised.
+  auto commands = [](void (*register_commands)(bridge::CommandRegistry&, bridge::WorkerPool&)) {
+    return [register_commands](Application& application) -> Status {
+      bridge::Bridge& bridge = *application.bridge();
+      register_commands(bridge.commands(), bridge.workers());
+      return {};
+    };
+  };
   std::vector<Plugin> plugins;
-  for (const char* name : {"path", "event", "window", "webview", "app", "resources", "image",
-                           "menu", "tray", "__BRIDGE_CHANNEL__"}) {
-    plugins.push_back(Plugin{.name = name, .page_script = {}, .initialize = {}});
+  plugins.push_back({.name = "path", .page_script = bridge::path_page_script(), .initialize = {}});
+  plugins.push_back({.name = "event", .page_script = bridge::event_page_script(), .initialize = {}});
+  plugins.push_back({.name = "window",
+                     .page_script = bridge::window_page_script(),
+                     .initialize = commands(bridge::register_window_commands)});
+  plugins.push_back({.name = "webview",
+                     .page_script = {},
+                     .initialize = commands(bridge::register_webview_commands)});
+  plugins.push_back({.name = "app", .page_script = {}, .initialize = [](Application& application) -> Status {
+                       bridge::register_app_commands(application.bridge()->commands());
+                       return {};
+                     }});
+  for (const char* name : {"resources", "image", "menu", "tray", "__BRIDGE_CHANNEL__"}) {
+    plugins.push_back({.name = name, .page_script = {}, .initialize = {}});
   }
   return plugins;
 }
@@ -64,13 +88,26 @@ int run(Builder builder, const Platform& platform, std::ostream& err) {
   auto invoke_key = make_invoke_key(native);
   if (!invoke_key) return fatal(invoke_key.error());
 
-  std::vector<Plugin> plugins = built_in_plugins();
-  for (Plugin& plugin : builder.plugins_) plugins.push_back(std::move(plugin));
+  // Registration order: the program's plug-ins, then the built-in ones. The built-in ones are
+  // initialised as they are registered, the program's afterwards.
+  const std::size_t program_plugins = builder.plugins_.size();
+  std::vector<Plugin> plugins = std::move(builder.plugins_);
+  for (Plugin& plugin : built_in_plugins()) plugins.push_back(std::move(plugin));
   Application application(native, std::move(built->value()), std::move(plugins),
                           std::move(*invoke_key));
-  for (const Plugin& plugin : application.plugins()) {
-    if (!plugin.initialize) continue;
-    if (Status initialized = plugin.initialize(application); !initialized) {
+  auto bridge = bridge::Bridge::create(application, err);
+  if (!bridge) return fatal(bridge.error());
+  application.attach_bridge(std::move(*bridge));
+
+  const std::vector<Plugin>& registered = application.plugins();
+  std::vector<const Plugin*> initialisation_order;
+  for (std::size_t i = program_plugins; i < registered.size(); ++i) {
+    initialisation_order.push_back(&registered[i]);
+  }
+  for (std::size_t i = 0; i < program_plugins; ++i) initialisation_order.push_back(&registered[i]);
+  for (const Plugin* plugin : initialisation_order) {
+    if (!plugin->initialize) continue;
+    if (Status initialized = plugin->initialize(application); !initialized) {
       return fatal(initialized.error());
     }
   }

@@ -5,6 +5,13 @@
 #include <utility>
 
 namespace keymoor::bridge {
+namespace {
+
+// Channel data is fetched by id after an admitted command sent it, so the fetch itself is
+// never refused.
+constexpr std::string_view kChannelFetch = "plugin:__BRIDGE_CHANNEL__|fetch";
+
+}  // namespace
 
 PermissionData shipped_permission_data() {
   return {permission_catalogue(), resolved_permission_table(), false};
@@ -28,7 +35,7 @@ Result<AdmittedCommand> PermissionAuthority::check(std::string_view command,
 
   CommandName name = CommandName::parse(command);
   // The lookup used the whole name, so "plugin:shell|open|x" is not "plugin:shell|open".
-  if ((name.is_plugin_command || app_permissions) && command != kChannelFetchCommand &&
+  if ((name.is_plugin_command || app_permissions) && command != kChannelFetch &&
       !entries) {
     return fail(not_allowed_text(command));
   }

@@ -25,7 +25,4 @@ struct CommandName {
 // "Command " + the full name + " not allowed by ACL": the refusal of the permission check.
 std::string not_allowed_text(std::string_view full_name);
 
-// The channel fetch command, which the permission check never refuses.
-inline constexpr std::string_view kChannelFetchCommand = "plugin:__BRIDGE_CHANNEL__|fetch";
-
 }  // namespace keymoor::bridge

@@ -278,6 +278,16 @@ class Window {
 // ---------------------------------------------------------------------------------------------
 // The shell
 
+// How pages address the shell's own protocols ("ipc", "bridge") on a back end.
+struct ProtocolAddressing {
+  // The operating-system name the page scripts are told: "windows" makes them address a
+  // protocol P as <scheme>://P.localhost/, any other name as P://localhost/.
+  std::string os_name = "windows";
+  std::string scheme = "http";
+  // The origin of the shell's own page protocol, which the permission check counts as local.
+  std::string own_protocol_origin = "http://bridge.localhost";
+};
+
 enum class KnownFolder : std::uint8_t {
   Audio, Cache, Config, Data, LocalData, Desktop, Document, Download, Font, Home, Picture,
   Public, Runtime, Template, Video,
@@ -300,6 +310,8 @@ class Shell {
   virtual void quit(int code) = 0;
 
   // --- Windows
+  // Where pages reach the shell's protocols; the Windows form unless a back end says otherwise.
+  virtual ProtocolAddressing protocol_addressing() const { return {}; }
   // Creates a window and its web view and starts loading description.url. Every handler of
   // the description is called on the main thread.
   virtual Result<std::unique_ptr<Window>> create_window(WindowDescription description) = 0;

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "bridge/bridge.h"
 #include "window/centring.h"
 #include "window/navigation.h"
 
@@ -30,6 +31,17 @@ platform::WindowDescription main_window_description(app::Application& applicatio
   description.on_event = [&application](platform::WindowEvent& event) {
     application.handle_window_event(main_label, event);
   };
+  if (bridge::Bridge* bridge = application.bridge()) {
+    const std::string label(main_label);
+    description.document_start_scripts = bridge->bootstrap(label);
+    description.on_protocol = [bridge, label](platform::ProtocolRequest request,
+                                              platform::ProtocolResponder respond) {
+      bridge->on_protocol(label, std::move(request), std::move(respond));
+    };
+    description.on_posted_message = [bridge, label](std::string text, std::string page_url) {
+      bridge->on_posted_message(label, std::move(text), std::move(page_url));
+    };
+  }
   return description;
 }
 

@@ -70,6 +70,10 @@ class DesktopHandlers:
             + "\n[Added Associations]\n" + "".join(f"{d};\n" for d in defaults))
         return self
 
+    def forget(self) -> None:
+        """Starts a new launch log (between sub-cases of one test)."""
+        self.log.unlink(missing_ok=True)
+
     def launches(self) -> list[dict]:
         try:
             text = self.log.read_text(encoding="utf-8")

@@ -155,6 +155,43 @@ class ProgramRun:
             self.window = display.wait(find, timeout, "the program's main window")
         return self.window
 
+    def tray_icon(self, timeout: float = START_TIMEOUT) -> int:
+        """The program's icon window as docked in trayer (waits until it is)."""
+        display, trayer = self.case.display, self.case.trayer
+        assert trayer is not None, "the group has no tray"
+
+        def docked() -> int | None:
+            self.case.assert_running(self)
+            mine = set(display.mapped_windows_of(self.pid))
+            return next((w for w in display.children(trayer) if w in mine), None)
+        return display.wait(docked, timeout, "the program's icon to dock in the tray")
+
+    def popups(self, kind: str) -> list[int]:
+        """The program's visible windows of one _NET_WM_WINDOW_TYPE (TOOLTIP, POPUP_MENU)."""
+        display = self.case.display
+        return [w for w in display.mapped_windows_of(self.pid)
+                if f"_NET_WM_WINDOW_TYPE_{kind}" in (display.window_property(
+                    w, "_NET_WM_WINDOW_TYPE") or "")]
+
+    def wait_for_popup(self, kind: str, timeout: float = STEP_TIMEOUT) -> int:
+        return self.case.display.wait(lambda: next(iter(self.popups(kind)), None), timeout,
+                                      f"a {kind.lower().replace('_', ' ')} of the program")
+
+    def open_tray_menu(self, button: int) -> int:
+        display = self.case.display
+        x, y, w, h = display.geometry(self.tray_icon())
+        display.click(x + w // 2, y + h // 2, button)
+        return self.wait_for_popup("POPUP_MENU")
+
+    def choose_from_tray_menu(self, position: int, button: int = 1) -> None:
+        """Clicks the menu's entry at `position` (0 = first of two equally tall entries)."""
+        display = self.case.display
+        menu = self.open_tray_menu(button)
+        x, y, w, h = display.geometry(menu)
+        display.click(x + w // 2, y + h * (1 + 2 * position) // 4)
+        display.wait(lambda: not self.popups("POPUP_MENU"), STEP_TIMEOUT,
+                     "the tray menu to close")
+
     def wait_for_exit(self, timeout: float) -> int:
         self.helpers = descendants(self.pid)
         return self.process.wait(timeout)
@@ -325,6 +362,18 @@ class E2ETestCase(unittest.TestCase):
     def assert_no_request_to(self, host: str) -> None:
         self.assertEqual([], [r.url for r in self.service.requests() if r.host == host],
                          f"the window fetched from {host}")
+
+    def read_text(self, window: int, name: str) -> list[str]:
+        """The lines of text a window shows, read by OCR from a screenshot of it."""
+        shot = self.display.screenshot(self.folder / f"{name}.png", window)
+        big = self.folder / f"{name}-x4.png"
+        subprocess.run(["convert", str(shot), "-scale", "400%", "-colorspace", "Gray",
+                        "-normalize", str(big)], check=True, capture_output=True, timeout=60)
+        done = subprocess.run(["tesseract", str(big), "-", "--psm", "6"], capture_output=True,
+                              text=True, timeout=60, env=dict(os.environ, OMP_THREAD_LIMIT="1"))
+        if done.returncode != 0:
+            raise AssertionError(f"tesseract failed: {done.stderr}")
+        return [line.strip() for line in done.stdout.splitlines() if line.strip()]
 
     def launched(self) -> list[tuple[str, list[str]]]:
         return [(entry["handler"], entry["argv"]) for entry in self.handlers.launches()]

@@ -73,7 +73,7 @@ class ForeignLinks(E2ETestCase):
         ]
         for url, host in cases:
             with self.subTest(url=url):
-                self.handlers.log.unlink(missing_ok=True)
+                self.handlers.forget()
                 run, _ = self.check_launched_once(f"link.html?href={q(url)}", url,
                                                   foreign_host=host)
                 run.process.stop()

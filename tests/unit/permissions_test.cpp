@@ -242,7 +242,7 @@ TEST(PermissionCheck, ApplicationPermissionsFlagChecksApplicationCommands) {
   EXPECT_EQ(granted->entries.size(), 1U);
   EXPECT_EQ(granted->name.not_found_text(), "Command granted not found");
 
-  EXPECT_TRUE(authority->check(kChannelFetchCommand, "x", "y", "https://evil.test/").has_value());
+  EXPECT_TRUE(authority->check("plugin:__BRIDGE_CHANNEL__|fetch", "x", "y", "https://evil.test/").has_value());
 }
 
 TEST(ResolveAccess, DeniedEntriesWinForTheirOriginOnly) {

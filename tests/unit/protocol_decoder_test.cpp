@@ -99,7 +99,7 @@ TEST(ProtocolDecoder, FailsWithTheFirstFaultInDecodingOrder) {
       // The body is read last.
       {"text/plain", {{"Content-Type", "text/plain"}}, "{}",
        "content type text/plain is not implemented"},
-      {"type named as written",
+      {"unsupported type found only after the ids",
        {{"Content-Type", " Text/Plain; charset=utf-8 "}, kNoError}, "{}",
        "missing Bridge-Error header"},
       {"type named as written, trimmed", {{"Content-Type", " Text/Plain; charset=utf-8 "}},

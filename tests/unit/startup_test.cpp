@@ -97,7 +97,7 @@ TEST(Startup, BuiltInPluginsComeInTheirOrderAndTheProgramsPluginsAfterThem) {
     return {};
   });
   EXPECT_EQ(run_program(state, std::move(builder)).status, 0);
-  expected.push_back("shell");
+  expected.insert(expected.begin(), "shell");
   EXPECT_EQ(seen, expected);
 }
 

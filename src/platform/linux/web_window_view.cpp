@@ -1,6 +1,7 @@
 // The web view half of WebWindow: settings, document-start scripts, the posted-message
 // channel, navigation and new-window policy, load events, the protocol hand-off and zoom.
 
+#include <cstdio>
 #include <utility>
 
 #include "platform/linux/protocol.h"
@@ -86,6 +87,7 @@ void WebWindow::build_view() {
 NavigationDecision WebWindow::judge_top_level_navigation(std::string_view uri) {
   const NavigationDecision decision =
       description_.on_navigation ? description_.on_navigation(uri) : NavigationDecision::Allow;
+  fprintf(stderr, "DEBUG judge %.*s -> %d\n", (int)uri.size(), uri.data(), (int)decision);
   if (decision == NavigationDecision::Allow) admitted_top_level_.assign(uri);
   return decision;
 }
@@ -137,6 +139,7 @@ void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoi
     return;
   }
   const char* uri = webkit_web_view_get_uri(view);
+  fprintf(stderr, "DEBUG load %d %s\n", (int)kind, uri);
   self->description_.on_page_load(kind, uri != nullptr ? uri : "");
 }
 

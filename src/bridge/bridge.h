@@ -1,0 +1,62 @@
+#pragma once
+
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bridge/channel.h"
+#include "bridge/command.h"
+#include "bridge/message.h"
+#include "bridge/permission_authority.h"
+#include "bridge/worker_pool.h"
+#include "platform/shell.h"
+
+namespace keymoor::app {
+class Application;
+}
+
+namespace keymoor::bridge {
+
+// The native half of the page bridge: both endpoints of every web view, the message entry
+// (invoke key, permission check, dispatch) and the shared state of the commands.
+class Bridge {
+ public:
+  // `diagnostics` receives the one-line notes of the message entry (standard error).
+  static Result<std::unique_ptr<Bridge>> create(app::Application& application,
+                                                std::ostream& diagnostics);
+  ~Bridge();
+  Bridge(const Bridge&) = delete;
+  Bridge& operator=(const Bridge&) = delete;
+
+  // The document-start scripts of a web view with this label.
+  std::vector<std::string> bootstrap(const std::string& label) const;
+
+  // The endpoints of the web view `label` (main thread).
+  void on_protocol(const std::string& label, platform::ProtocolRequest request,
+                   platform::ProtocolResponder respond);
+  void on_posted_message(const std::string& label, std::string text, std::string page_url);
+
+  // The message entry, common to both transports (main thread). Answers through `reply`
+  // exactly once, or never when the invoke key does not match.
+  void entry(const std::string& label, InvokeRequest request, ReplyPath reply);
+
+  CommandRegistry& commands() { return commands_; }
+  WorkerPool& workers() { return workers_; }
+  ChannelDataQueue& channel_queue() { return channel_queue_; }
+  const PermissionAuthority& permissions() const { return *permissions_; }
+
+ private:
+  Bridge(app::Application& application, std::unique_ptr<PermissionAuthority> permissions,
+         std::ostream& diagnostics);
+  bool has_webview(const std::string& label) const;
+
+  app::Application& application_;
+  std::unique_ptr<PermissionAuthority> permissions_;
+  std::ostream& diagnostics_;
+  CommandRegistry commands_;
+  ChannelDataQueue channel_queue_;
+  WorkerPool workers_;  // last: joined first, while everything its tasks use still exists
+};
+
+}  // namespace keymoor::bridge

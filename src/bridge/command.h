@@ -1,0 +1,48 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "bridge/message.h"
+
+namespace keymoor::app {
+class Application;
+}
+
+// Commands that pages may call, by full name ("plugin:window|title"), and what a handler gets.
+namespace keymoor::bridge {
+
+// One admitted invocation as a handler sees it.
+struct Invocation {
+  app::Application* application = nullptr;
+  std::string window_label;   // the calling window
+  std::string webview_label;  // the calling web view
+  std::string command;        // the part after "|", as argument errors name it
+  std::variant<nlohmann::json, Bytes> body;
+  Headers headers;
+  ReplyPath reply;  // call exactly once, from any thread
+};
+
+// Synchronous handlers run within the dispatch on the dispatching thread; asynchronous ones
+// run on the shared worker pool and reach windows only through the event loop.
+enum class Execution : std::uint8_t { Sync, Async };
+
+struct CommandHandler {
+  Execution execution = Execution::Sync;
+  std::function<void(Invocation)> run;
+};
+
+class CommandRegistry {
+ public:
+  // Registers or replaces the handler of a full command name.
+  void add(std::string full_name, CommandHandler handler);
+  const CommandHandler* find(std::string_view full_name) const;
+
+ private:
+  std::map<std::string, CommandHandler, std::less<>> handlers_;
+};
+
+}  // namespace keymoor::bridge

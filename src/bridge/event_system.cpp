@@ -1,0 +1,144 @@
+#include "bridge/event_system.h"
+
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "app/application.h"
+#include "bridge/arguments.h"
+#include "bridge/event_scripts.h"
+
+namespace keymoor::bridge {
+
+namespace {
+
+using nlohmann::ordered_json;
+
+std::string json_text(const ordered_json& value) {
+  return value.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+}
+
+ordered_json size_json(platform::PhysicalSize size) {
+  return {{"width", size.width}, {"height", size.height}};
+}
+
+ordered_json position_json(platform::PhysicalPosition position) {
+  return {{"x", position.x}, {"y", position.y}};
+}
+
+struct BuiltInEvent {
+  std::string_view name;
+  ordered_json payload;
+};
+
+BuiltInEvent built_in_event(const platform::WindowEvent& event) {
+  using Kind = platform::WindowEvent::Kind;
+  switch (event.kind) {
+    case Kind::Resized:
+      return {kResizeEvent, size_json(event.size)};
+    case Kind::Moved:
+      return {kMoveEvent, position_json(event.position)};
+    case Kind::CloseRequested:
+      return {kCloseRequestedEvent, nullptr};
+    case Kind::Destroyed:
+      return {kDestroyedEvent, nullptr};
+    case Kind::Focused:
+      return {kFocusEvent, nullptr};
+    case Kind::Blurred:
+      return {kBlurEvent, nullptr};
+    case Kind::ScaleChanged:
+      return {kScaleChangeEvent,
+              {{"scaleFactor", event.scale_factor}, {"size", size_json(event.size)}}};
+    case Kind::ThemeChanged:
+      return {kThemeChangedEvent, event.theme == platform::Theme::Dark ? "dark" : "light"};
+  }
+  return {kFocusEvent, nullptr};
+}
+
+BuiltInEvent built_in_event(const DragEvent& event) {
+  using Kind = DragEvent::Kind;
+  switch (event.kind) {
+    case Kind::Enter:
+      return {kDragEnterEvent, {{"paths", event.paths}, {"position", position_json(event.position)}}};
+    case Kind::Over:
+      return {kDragOverEvent, {{"position", position_json(event.position)}}};
+    case Kind::Drop:
+      return {kDragDropEvent, {{"paths", event.paths}, {"position", position_json(event.position)}}};
+    case Kind::Leave:
+      return {kDragLeaveEvent, nullptr};
+  }
+  return {kDragLeaveEvent, nullptr};
+}
+
+}  // namespace
+
+EventSystem::EventSystem(app::Application& application) : application_(application) {}
+
+Result<EventId> EventSystem::listen(const std::string& webview, const EventName& event,
+                                    const EventTarget& target, std::uint32_t handler) {
+  const EventId id = next_event_id();
+  platform::Window* window = application_.window(webview);
+  if (window == nullptr || !window->alive()) return fail(std::string(kWebviewNotFound));
+  // Recorded only once the page has its entry, so no delivery names an id the page never got.
+  if (Status evaluated = window->evaluate_script(listen_script(event, target, handler, id));
+      !evaluated) {
+    return std::unexpected(evaluated.error());
+  }
+  listeners_.add(webview, event.text(), PageListener{id, target});
+  return id;
+}
+
+void EventSystem::unlisten(const EventName& event, EventId id) {
+  listeners_.remove(event.text(), id);
+}
+
+void EventSystem::emit(const EventName& event, std::string_view payload_json) {
+  deliver(event, payload_json, {});
+}
+
+void EventSystem::emit_to(const EventTarget& target, const EventName& event,
+                          std::string_view payload_json) {
+  if (target.kind == EventTargetKind::Any) return emit(event, payload_json);
+  deliver(event, payload_json, emission_filter(target));
+}
+
+EventId EventSystem::listen_shell(EventName event, EventTarget target, ShellListener handler) {
+  return shell_listeners_.add(std::move(event), std::move(target), std::move(handler));
+}
+
+void EventSystem::unlisten_shell(EventId id) { shell_listeners_.remove(id); }
+
+bool EventSystem::keeps_open(std::string_view label) const {
+  return listeners_.contains(kCloseRequestedEvent, window_event_filter(std::string(label)));
+}
+
+void EventSystem::window_event(std::string_view label, const platform::WindowEvent& event) {
+  BuiltInEvent built_in = built_in_event(event);
+  deliver(EventName::known(built_in.name), json_text(built_in.payload),
+          window_event_filter(std::string(label)));
+}
+
+void EventSystem::drag_event(std::string_view label, const DragEvent& event) {
+  BuiltInEvent built_in = built_in_event(event);
+  deliver(EventName::known(built_in.name), json_text(built_in.payload),
+          drag_event_filter(std::string(label)));
+}
+
+void EventSystem::window_created(std::string_view label) {
+  emit(EventName::known(kWindowCreatedEvent), json_text({{"label", label}}));
+}
+
+void EventSystem::webview_created(std::string_view label) {
+  emit(EventName::known(kWebviewCreatedEvent), json_text({{"label", label}}));
+}
+
+void EventSystem::deliver(const EventName& event, std::string_view payload_json,
+                          const ListenerFilter& admits) {
+  // The batches are copies: the registry's lock is released before any script is evaluated.
+  for (const ListenerBatch& batch : listeners_.collect(event.text(), admits)) {
+    application_.evaluate_script(batch.webview, delivery_script(event, payload_json, batch.ids));
+  }
+  shell_listeners_.deliver(event, payload_json, admits);
+}
+
+}  // namespace keymoor::bridge

@@ -1,0 +1,68 @@
+#include "window/open_command.h"
+
+#include <utility>
+
+#include "app/application.h"
+#include "bridge/arguments.h"
+#include "bridge/bridge.h"
+#include "window/program_table.h"
+
+namespace keymoor::window {
+
+Result<OpenRequest> decode_open_arguments(const bridge::Invocation& invocation) {
+  Result<std::string> path = bridge::required_argument<std::string>(invocation, "path");
+  if (!path) return std::unexpected(path.error());
+  Result<std::optional<std::string>> with =
+      bridge::optional_argument<std::string>(invocation, "with");
+  if (!with) return std::unexpected(with.error());
+
+  OpenRequest request{.path = std::move(*path), .program = std::nullopt};
+  if (*with) {
+    std::optional<std::string_view> program = program_for(**with);
+    if (!program) {
+      return fail(bridge::argument_error("with", invocation.command, "unknown program " + **with));
+    }
+    request.program = std::string(*program);
+  }
+  return request;
+}
+
+Status open_in_scope(platform::Shell& shell, const OpenScope& scope, const OpenRequest& request) {
+  if (Status admitted = scope.check(request.path); !admitted) return admitted;
+  if (request.program) return shell.open_with(request.path, *request.program);
+  return shell.open_default(request.path);
+}
+
+void register_shell_commands(bridge::CommandRegistry& registry, bridge::WorkerPool& pool,
+                             std::shared_ptr<const OpenScope> scope) {
+  using bridge::Reply;
+  registry.add(
+      std::string(kOpenCommand),
+      {bridge::Execution::Async, [&pool, scope = std::move(scope)](bridge::Invocation invocation) {
+         Result<OpenRequest> request = decode_open_arguments(invocation);
+         if (!request) return invocation.reply(Reply::fail(request.error().message));
+         platform::Shell& shell = invocation.application->shell();
+         // Shared so that the reply is still at hand when the pool refuses the task.
+         auto reply = std::make_shared<bridge::ReplyPath>(std::move(invocation.reply));
+         // The scope search runs here too: a path of megabytes must not hold the dispatching
+         // (user-interface) thread.
+         Status submitted =
+             pool.submit([&shell, scope, reply, request = std::move(*request)] {
+               Status opened = open_in_scope(shell, *scope, request);
+               (*reply)(opened ? Reply::ok_json("null") : Reply::fail(opened.error().message));
+             });
+         if (!submitted) (*reply)(Reply::fail(submitted.error().message));
+       }});
+}
+
+Status set_up_shell_plugin(app::Application& application) {
+  Result<OpenScope> scope = OpenScope::from_plugin_settings(application.manifest().plugin_settings);
+  if (!scope) return std::unexpected(scope.error());
+  bridge::Bridge* bridge = application.bridge();
+  if (bridge == nullptr) return fail("the shell plug-in needs the page bridge, which is not set up");
+  register_shell_commands(bridge->commands(), bridge->workers(),
+                          std::make_shared<const OpenScope>(std::move(*scope)));
+  return {};
+}
+
+}  // namespace keymoor::window

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "bridge/command.h"
+#include "bridge/worker_pool.h"
+#include "platform/shell.h"
+#include "support/error.h"
+#include "window/open_scope.h"
+
+namespace keymoor::app {
+class Application;
+}
+
+// The shell plug-in's page command "plugin:shell|open": hands a text that the open scope admits
+// to the external opener, with the user's default handler or with a program the page names.
+namespace keymoor::window {
+
+inline constexpr std::string_view kOpenCommand = "plugin:shell|open";
+
+struct OpenRequest {
+  std::string path;
+  std::optional<std::string> program;  // from the program table; nullopt: the default handler
+  friend bool operator==(const OpenRequest&, const OpenRequest&) = default;
+};
+
+// Reads `path` (a string, required) and `with` (a string from the program table, optional;
+// null counts as absent). Fails with the argument error the page gets.
+Result<OpenRequest> decode_open_arguments(const bridge::Invocation& invocation);
+
+// Any thread. Checks the path against the scope, then launches it; fails with the scope's
+// refusal (nothing is launched) or with the opener's error text.
+Status open_in_scope(platform::Shell& shell, const OpenScope& scope, const OpenRequest& request);
+
+// Registers "plugin:shell|open". Arguments are read during the dispatch; the scope check and
+// the launch run on `pool`, which must outlive every call, and the page gets null on success.
+void register_shell_commands(bridge::CommandRegistry& registry, bridge::WorkerPool& pool,
+                             std::shared_ptr<const OpenScope> scope);
+
+// The shell plug-in's setup action: builds the open scope from the manifest's plug-in section
+// and registers the plug-in's command with the application's bridge. A failure ends start-up.
+Status set_up_shell_plugin(app::Application& application);
+
+}  // namespace keymoor::window

@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bridge/event_listener_registry.h"
+
+namespace keymoor::bridge {
+namespace {
+
+using Kind = EventTargetKind;
+
+const EventTarget kAny{Kind::Any, ""};
+const EventTarget kMainWindow{Kind::Window, "main"};
+
+TEST(ListenerRegistry, UnlistenRemovesTheIdFromEveryWebViewAndDropsEmptySets) {
+  ListenerRegistry registry;
+  registry.add("main", "save", {1, kAny});
+  registry.add("main", "save", {2, kMainWindow});
+  registry.add("side", "save", {1, kAny});  // the same id in two web views
+  registry.add("side", "quit", {3, kAny});
+
+  struct Step {
+    const char* why;
+    const char* event;
+    EventId id;
+    std::vector<ListenerBatch> save;
+    std::vector<ListenerBatch> quit;
+  };
+  const Step steps[] = {
+      {"an id of another event changes nothing", "quit", 2,
+       {{"main", {1, 2}}, {"side", {1}}}, {{"side", {3}}}},
+      {"an unknown event changes nothing", "never", 1,
+       {{"main", {1, 2}}, {"side", {1}}}, {{"side", {3}}}},
+      {"removed from both web views; the set of side is gone", "save", 1,
+       {{"main", {2}}}, {{"side", {3}}}},
+      {"the last listener of main goes with its set", "save", 2, {}, {{"side", {3}}}},
+      {"removing again is harmless", "save", 2, {}, {{"side", {3}}}},
+      {"the last set of side", "quit", 3, {}, {}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.why);
+    registry.remove(step.event, step.id);
+    EXPECT_EQ(registry.collect("save", {}), step.save);
+    EXPECT_EQ(registry.collect("quit", {}), step.quit);
+  }
+}
+
+TEST(ListenerRegistry, CollectsAnyListenersAndThoseTheFilterAdmits) {
+  ListenerRegistry registry;
+  registry.add("main", "tick", {10, {Kind::App, ""}});
+  registry.add("main", "tick", {11, kAny});
+  registry.add("main", "tick", {12, kMainWindow});
+  registry.add("main", "tock", {13, kMainWindow});
+  registry.add("side", "tick", {14, {Kind::Webview, "side"}});
+
+  const ListenerFilter main_window_only = [](const EventTarget& listener) {
+    return listener == EventTarget{Kind::Window, "main"};
+  };
+  const ListenerFilter nothing = [](const EventTarget&) { return false; };
+  struct Row {
+    const char* why;
+    ListenerFilter filter;
+    std::vector<ListenerBatch> expected;
+  };
+  const Row rows[] = {
+      {"no filter: all, in registration order", {}, {{"main", {10, 11, 12}}, {"side", {14}}}},
+      {"a filter; Any passes without it", main_window_only, {{"main", {11, 12}}, {"side", {}}}},
+      {"a web view whose listeners all fail still gets its batch", nothing,
+       {{"main", {11}}, {"side", {}}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    EXPECT_EQ(registry.collect("tick", row.filter), row.expected);
+  }
+  EXPECT_EQ(registry.collect("unknown", {}), std::vector<ListenerBatch>{});
+}
+
+TEST(ListenerRegistry, ContainsAsksTheFilterAboutEveryListenerAnyIncluded) {
+  ListenerRegistry registry;
+  registry.add("main", "close", {1, kAny});
+  const ListenerFilter main_window = [](const EventTarget& listener) {
+    return listener == EventTarget{Kind::Window, "main"};
+  };
+  EXPECT_FALSE(registry.contains("close", main_window));
+  registry.add("side", "close", {2, kMainWindow});
+  EXPECT_TRUE(registry.contains("close", main_window));
+  EXPECT_FALSE(registry.contains("other", main_window));
+  registry.remove("close", 2);
+  EXPECT_FALSE(registry.contains("close", main_window));
+}
+
+}  // namespace
+}  // namespace keymoor::bridge
