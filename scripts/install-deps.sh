@@ -5,7 +5,7 @@ packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format
   libgtest-dev libgmock-dev googletest libbenchmark-dev nlohmann-json3-dev libre2-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev
-  xvfb xauth openbox trayer xdotool x11-utils imagemagick python3 procps tesseract-ocr
+  xvfb xauth openbox trayer xdotool x11-utils imagemagick python3 procps tesseract-ocr nodejs
 )
 missing=()
 for p in "${packages[@]}"; do

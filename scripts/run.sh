@@ -14,7 +14,7 @@ build="$repo/build/demo"
 screenshot="$build/screenshot.png"
 
 bash scripts/install-deps.sh
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKEYMOOR_SERVICE_ORIGIN="$origin" \
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKEYMOOR_SERVICE_ORIGIN="$origin" \
   -DKEYMOOR_BUILD_TESTS=OFF -DKEYMOOR_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build "$build" --target keymoor --parallel 2
 
@@ -84,8 +84,22 @@ if ! kill -0 "$program" 2>/dev/null; then
   cat "$log" >&2
   exit 1
 fi
-sleep 1  # the page asks for its session on load and shows the answer: let that paint
-import -window root "$screenshot"
+# Painting trails the load event, the more so on a busy machine: take the picture once two
+# captures a moment apart are the same and show more than a plain background.
+painted() {
+  import -window root "$work/shot.png" 2>/dev/null || return 1
+  local colours
+  colours=$(convert "$work/shot.png" -format '%k' info: 2>/dev/null || echo 0)
+  if ((colours > 64)) && [ -f "$work/previous.png" ] &&
+    compare -metric AE "$work/previous.png" "$work/shot.png" null: 2>/dev/null; then
+    return 0
+  fi
+  mv "$work/shot.png" "$work/previous.png"
+  sleep 0.5
+  return 1
+}
+wait_for 60 "the page to be painted" painted || import -window root "$work/shot.png"
+cp "$work/shot.png" "$screenshot"
 echo "Screenshot of the screen after the page loaded: $screenshot"
 
 if ((headless)); then

@@ -32,6 +32,10 @@ Result<platform::Window*> Application::add_window(std::unique_ptr<platform::Wind
   if (windows_.contains(label)) return fail("a window with label `" + label + "` already exists");
   platform::Window* raw = window.get();
   windows_.emplace(label, std::move(window));
+  if (events_) {
+    events_->window_created(raw->label());
+    events_->webview_created(raw->label());
+  }
   return raw;
 }
 

@@ -7,14 +7,16 @@
 #include "platform/thread.h"
 #include "tray/tray.h"
 #include "window/main_window.h"
+#include "window/open_command.h"
 
 using namespace keymoor;
 
 int main() {
   // Command-line arguments are deliberately not read: the manifest is the whole configuration.
   app::Builder builder;
-  builder.plugin(
-      app::Plugin{.name = "shell", .page_script = bridge::shell_page_script(), .initialize = {}});
+  builder.plugin(app::Plugin{.name = "shell",
+                             .page_script = bridge::shell_page_script(),
+                             .initialize = window::set_up_shell_plugin});
   builder.setup([](app::Application& application) -> Status {
     if (auto window = window::create_main_window(application); !window) {
       return std::unexpected(window.error());

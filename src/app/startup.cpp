@@ -10,6 +10,8 @@
 #include "app/runtime_folder.h"
 #include "bridge/app_commands.h"
 #include "bridge/bridge.h"
+#include "bridge/event_commands.h"
+#include "bridge/event_system.h"
 #include "bridge/page_scripts.h"
 #include "bridge/webview_commands.h"
 #include "bridge/window_commands.h"
@@ -38,7 +40,15 @@ std::vector<Plugin> built_in_plugins() {
   };
   std::vector<Plugin> plugins;
   plugins.push_back({.name = "path", .page_script = bridge::path_page_script(), .initialize = {}});
-  plugins.push_back({.name = "event", .page_script = bridge::event_page_script(), .initialize = {}});
+  plugins.push_back({.name = "event",
+                     .page_script = bridge::event_page_script(),
+                     .initialize = [](Application& application) -> Status {
+                       auto events = std::make_unique<bridge::EventSystem>(application);
+                       bridge::Bridge& bridge = *application.bridge();
+                       bridge::register_event_commands(bridge.commands(), bridge.workers(), *events);
+                       application.attach_events(std::move(events));
+                       return {};
+                     }});
   plugins.push_back({.name = "window",
                      .page_script = bridge::window_page_script(),
                      .initialize = commands(bridge::register_window_commands)});

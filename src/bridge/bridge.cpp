@@ -8,6 +8,7 @@
 #include "bridge/page_scripts.h"
 #include "bridge/posted_message.h"
 #include "bridge/protocol_endpoint.h"
+#include "bridge/protocol_headers.h"
 
 namespace keymoor::bridge {
 
@@ -51,6 +52,15 @@ bool Bridge::has_webview(const std::string& label) const {
 
 void Bridge::on_protocol(const std::string& label, platform::ProtocolRequest request,
                          platform::ProtocolResponder respond) {
+  if (request.read_body) {
+    // Only a document that ran the shell's scripts knows the key, and those scripts never send
+    // a body the engine cannot read; any other request is refused before its body is touched.
+    auto key = find_header(request.headers, "Bridge-Invoke-Key");
+    if (request.method == "POST" && key && invoke_key_matches(*key, application_.invoke_key())) {
+      request.body = request.read_body();
+    }
+    request.read_body = nullptr;
+  }
   handle_protocol_request(
       std::move(request), [this, &label] { return has_webview(label); },
       [this, &label](InvokeRequest invoke, ReplyPath reply) {

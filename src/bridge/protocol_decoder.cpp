@@ -106,6 +106,12 @@ std::string utf8_lossy(std::string_view bytes) {
   return out;
 }
 
+std::string_view trim_whitespace(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
 bool same_essence(const MediaType& media_type, std::string_view essence) {
   return media_type.essence() == essence;
 }
@@ -151,14 +157,7 @@ Result<InvokeRequest> decode_protocol_request(platform::ProtocolRequest request)
     std::optional<MediaType> parsed = parse_media_type(*value);
     if (!parsed) return fail("unknown content type");
     content_type = std::move(*parsed);
-    std::string_view trimmed = *value;
-    while (!trimmed.empty() && (trimmed.front() == ' ' || trimmed.front() == '\t')) {
-      trimmed.remove_prefix(1);
-    }
-    while (!trimmed.empty() && (trimmed.back() == ' ' || trimmed.back() == '\t')) {
-      trimmed.remove_suffix(1);
-    }
-    content_type_text = std::string(trimmed);
+    content_type_text = std::string(trim_whitespace(*value));
   }
 
   const Result<std::string_view> key =

@@ -162,6 +162,10 @@ struct ProtocolRequest {
   std::string uri;  // as the engine reports it, still percent-encoded
   std::vector<std::pair<std::string, std::string>> headers;  // every header, original case
   std::vector<std::uint8_t> body;
+  // Set by back ends whose engine cannot read every body safely (WebKitGTK crashes reading
+  // Blob-backed bodies): `body` is then empty and this reads it, on the main thread, at most
+  // once. The core reads only bodies of requests that carry the process's invoke key.
+  std::function<std::vector<std::uint8_t>()> read_body;
 };
 
 struct ProtocolResponse {

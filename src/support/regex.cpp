@@ -12,7 +12,8 @@ re2::StringPiece piece(std::string_view text) { return {text.data(), text.size()
 
 RE2::Options engine_options() {
   RE2::Options options;  // UTF-8, case-sensitive, "." stops at "\n", "^" and "$" at the ends
-  options.set_log_errors(false);  // a faulty pattern is the caller's error to report, not a log line
+  // A faulty pattern is the caller's error to report, not a line on standard error.
+  options.set_log_errors(false);
   return options;
 }
 

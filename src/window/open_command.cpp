@@ -44,8 +44,8 @@ void register_shell_commands(bridge::CommandRegistry& registry, bridge::WorkerPo
          platform::Shell& shell = invocation.application->shell();
          // Shared so that the reply is still at hand when the pool refuses the task.
          auto reply = std::make_shared<bridge::ReplyPath>(std::move(invocation.reply));
-         // The scope search runs here too: a path of megabytes must not hold the dispatching
-         // (user-interface) thread.
+         // The scope search runs on the worker with the launch: a path of megabytes must not
+         // hold the dispatching (user-interface) thread.
          Status submitted =
              pool.submit([&shell, scope, reply, request = std::move(*request)] {
                Status opened = open_in_scope(shell, *scope, request);
@@ -59,7 +59,7 @@ Status set_up_shell_plugin(app::Application& application) {
   Result<OpenScope> scope = OpenScope::from_plugin_settings(application.manifest().plugin_settings);
   if (!scope) return std::unexpected(scope.error());
   bridge::Bridge* bridge = application.bridge();
-  if (bridge == nullptr) return fail("the shell plug-in needs the page bridge, which is not set up");
+  if (bridge == nullptr) return fail("the shell plug-in needs the page bridge, which is missing");
   register_shell_commands(bridge->commands(), bridge->workers(),
                           std::make_shared<const OpenScope>(std::move(*scope)));
   return {};

@@ -375,6 +375,17 @@ class E2ETestCase(unittest.TestCase):
             raise AssertionError(f"tesseract failed: {done.stderr}")
         return [line.strip() for line in done.stdout.splitlines() if line.strip()]
 
+    def assert_shows_text(self, window: int, name: str, expected: list[str]) -> None:
+        """The window comes to show exactly these lines (read again while it is still being
+        drawn, which on a busy machine can trail its mapping)."""
+        deadline = time.monotonic() + STEP_TIMEOUT
+        while True:
+            lines = self.read_text(window, name)
+            if lines == expected or time.monotonic() >= deadline:
+                break
+            time.sleep(0.3)
+        self.assertEqual(expected, lines)
+
     def launched(self) -> list[tuple[str, list[str]]]:
         return [(entry["handler"], entry["argv"]) for entry in self.handlers.launches()]
 
@@ -384,7 +395,8 @@ class E2ETestCase(unittest.TestCase):
         result = getattr(outcome, "result", None)
         if result is not None:
             bad = list(getattr(result, "failures", [])) + list(getattr(result, "errors", []))
-            if any(test is self for test, _ in bad):
+            # A failed sub-test is recorded under its own object, which names this test.
+            if any(test is self or getattr(test, "test_case", None) is self for test, _ in bad):
                 return True
         return not getattr(outcome, "success", True)
 
@@ -433,13 +445,16 @@ class E2ETestCase(unittest.TestCase):
 
     def _keep_or_remove_folder(self, failed: bool) -> None:
         target = os.environ.get("KEYMOOR_E2E_ARTIFACTS")
+        if failed:
+            for process in self.processes:
+                if process.name == "keymoor" and process.stderr().strip():
+                    print(f"\n--- standard error of the program (pid {process.pid}) ---\n"
+                          f"{process.stderr()[-4000:]}")
         if failed and target:
             destination = pathlib.Path(target) / self.id()
             shutil.rmtree(destination, ignore_errors=True)
-            shutil.copytree(self.folder, destination, ignore=shutil.ignore_patterns("runtime"),
+            shutil.copytree(self.folder, destination,
+                            ignore=shutil.ignore_patterns("runtime", "cache", "state"),
                             symlinks=True, ignore_dangling_symlinks=True)
             print(f"\nevidence of {self.id()} kept in {destination}")
-            for process in self.processes:
-                if process.name == "keymoor":
-                    print(f"--- program stderr ---\n{process.stderr()[-4000:]}")
         shutil.rmtree(self.folder, ignore_errors=True)

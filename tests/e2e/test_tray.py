@@ -54,12 +54,12 @@ class Tray(E2ETestCase):
         x, y, w, h = d.geometry(run.tray_icon())
         d.move_pointer(x + w // 2, y + h // 2)
         tooltip = run.wait_for_popup("TOOLTIP")
-        self.assertEqual(["Keymoor"], self.read_text(tooltip, "tooltip"))
+        self.assert_shows_text(tooltip, "tooltip", ["Keymoor"])
 
         for button in (1, 3):  # the menu opens on the left button and on the right one
             with self.subTest(button=button):
                 menu = run.open_tray_menu(button)
-                self.assertEqual(MENU, self.read_text(menu, f"menu-button-{button}"))
+                self.assert_shows_text(menu, f"menu-button-{button}", MENU)
                 d.key("Escape")
                 d.wait(lambda: not run.popups("POPUP_MENU"), STEP_TIMEOUT, "the menu to close")
         self.assertEqual([], self.launched())

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bridge/arguments.h"
 #include "bridge/bundle_type.h"
 #include "support/app_fixture.h"
 
@@ -95,7 +96,9 @@ TEST(BundleType, MarkerNamesTheKindByItsLastThreeLetters) {
     SCOPED_TRACE(row.marker);
     std::optional<std::string> kind = bundle_type_from_marker(row.marker);
     EXPECT_EQ(kind.has_value(), row.kind.has_value());
-    if (kind && row.kind) EXPECT_EQ(*kind, *row.kind);
+    if (kind && row.kind) {
+      EXPECT_EQ(*kind, *row.kind);
+    }
   }
 }
 

@@ -48,7 +48,7 @@ struct DecodeRow {
   InvokeBody body;
   std::string_view key;
   Decode kind;
-  std::string_view expected;
+  std::string expected;
 };
 
 TEST(Arguments, DecodesByKeyWithExactErrorTexts) {
@@ -128,8 +128,8 @@ TEST(Arguments, LabelNamesTheCallerWhenAbsentNullOrEmpty) {
   struct Row {
     std::string_view name;
     InvokeBody body;
-    std::string_view window;   // window_label_argument's answer or error
-    std::string_view webview;  // webview_label_argument's answer or error
+    std::string window;   // window_label_argument's answer or error
+    std::string webview;  // webview_label_argument's answer or error
   };
   const std::string type_error =
       "error: invalid args `label` for command `title`: type must be string, but is number";

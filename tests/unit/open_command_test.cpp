@@ -59,7 +59,9 @@ std::optional<Answer> call(const bridge::CommandHandler& handler, app::Applicati
   auto replies = std::make_shared<std::atomic<int>>(0);
   std::future<Answer> answer = answered->get_future();
   handler.run(invocation_for(application, std::move(body), [answered, replies](Reply reply) {
-    if (replies->fetch_add(1) == 0) answered->set_value({std::move(reply), std::this_thread::get_id()});
+    if (replies->fetch_add(1) == 0) {
+      answered->set_value({std::move(reply), std::this_thread::get_id()});
+    }
   }));
   if (answer.wait_for(std::chrono::seconds(30)) != std::future_status::ready) return std::nullopt;
   Answer result = answer.get();

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "bridge/arguments.h"
 #include "bridge/async_command.h"
 #include "bridge/webview_commands.h"
 #include "support/app_fixture.h"

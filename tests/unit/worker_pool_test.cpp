@@ -41,11 +41,11 @@ TEST(WorkerPool, RunsEveryTaskOnceOffTheSubmittingThread) {
 
 TEST(WorkerPool, TwoTasksRunAtTheSameTime) {
   // Each task waits for the other to start, so this finishes only with two workers.
-  WorkerPool pool(2);
   std::promise<void> first_started, second_started;
   std::future<void> first = first_started.get_future();
   std::future<void> second = second_started.get_future();
   std::promise<bool> both;
+  WorkerPool pool(2);  // declared last: joined before the promises go
   ASSERT_TRUE(pool.submit([&] {
                     first_started.set_value();
                     both.set_value(second.wait_for(std::chrono::seconds(30)) ==

@@ -52,7 +52,7 @@
       cmd: message.cmd,
       callback: message.callback,
       error: message.error,
-      options: Object.assign({}, message.options, { customProtocolIpcBlocked: false }),
+      options: Object.assign({}, message.options, { customProtocolIpcBlocked: protocolFailed }),
       payload: message.payload,
       __BRIDGE_INVOKE_KEY__: invokeKey,
     });

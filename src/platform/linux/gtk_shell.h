@@ -19,6 +19,10 @@ class GtkShell final : public Shell {
   int run(std::function<void()> on_ready) override;
   bool post(std::function<void()> task) override;
   bool on_main_thread() const override;
+  // The engine hosts the shell's schemes itself: pages reach them as ipc://localhost/….
+  ProtocolAddressing protocol_addressing() const override {
+    return {.os_name = "linux", .scheme = "http", .own_protocol_origin = "bridge://localhost"};
+  }
   void quit(int code) override;
 
   // --- Windows

@@ -72,6 +72,22 @@ void on_protocol_request(WebKitURISchemeRequest* request, gpointer) {
   window->handle_protocol_request(request);
 }
 
+std::vector<std::uint8_t> read_body(WebKitURISchemeRequest* request) {
+  std::vector<std::uint8_t> body;
+  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+  if (stream == nullptr) return body;
+  std::uint8_t chunk[64 * 1024];
+  for (;;) {
+    gsize read = 0;
+    // The engine hands the body over already in memory; a read error ends it where it stands.
+    if (!g_input_stream_read_all(stream, chunk, sizeof chunk, &read, nullptr, nullptr)) break;
+    body.insert(body.end(), chunk, chunk + read);
+    if (read < sizeof chunk) break;
+  }
+  g_object_unref(stream);
+  return body;
+}
+
 void add_header(const char* name, const char* value, gpointer data) {
   static_cast<std::vector<std::pair<std::string, std::string>>*>(data)->emplace_back(name, value);
 }
@@ -94,12 +110,13 @@ void dispatch_protocol_request(WebKitURISchemeRequest* request, const ProtocolHa
   if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
     soup_message_headers_foreach(headers, add_header, &incoming.headers);
   }
-  // The body stays unread. webkit_uri_scheme_request_get_http_body() crashes this process
-  // when the page sent a Blob, a File or FormData holding one (measured with WebKitGTK 2.50),
-  // and nothing in the request tells such a body apart beforehand. Any document in the view,
-  // frames and workers included, can send one.
-
+  // The body is read only on demand. webkit_uri_scheme_request_get_http_body() crashes this
+  // process when the page sent a Blob, a File or FormData holding one (measured with WebKitGTK
+  // 2.50), and nothing in the request tells such a body apart beforehand. Any document in the
+  // view, frames and workers included, can send one; the core reads only the bodies of
+  // requests that carry the invoke key, which only the shell's own scripts send.
   auto pending = std::make_shared<PendingRequest>(request, queue);
+  incoming.read_body = [pending]() { return read_body(pending->request); };
   ProtocolResponder responder = [pending](ProtocolResponse response) {
     if (pending->answered.exchange(true)) return;  // a second answer is ignored
     if (pending->queue->on_main_thread()) {

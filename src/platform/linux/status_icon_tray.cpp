@@ -1,5 +1,6 @@
 #include "platform/linux/status_icon_tray.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/linux/menus.h"
@@ -24,6 +25,12 @@ std::optional<MouseButton> button_of(unsigned button) {
     case 3: return MouseButton::Right;
     default: return std::nullopt;
   }
+}
+
+// Grabs (a pressed button, an open menu) and the icon's own child windows produce crossings
+// that are not the pointer arriving or going.
+bool is_real_crossing(const GdkEventCrossing& event) {
+  return event.mode == GDK_CROSSING_NORMAL && event.detail != GDK_NOTIFY_INFERIOR;
 }
 
 }  // namespace
@@ -197,12 +204,14 @@ void StatusIconTray::hook_pointer_events() {
 }
 
 gboolean StatusIconTray::on_enter(GtkWidget*, GdkEventCrossing* event, gpointer data) {
+  if (!is_real_crossing(*event)) return FALSE;
   static_cast<StatusIconTray*>(data)->report(TrayEvent::Kind::Enter, MouseButton::Left,
                                              ButtonState::Up, event->x_root, event->y_root);
   return FALSE;
 }
 
 gboolean StatusIconTray::on_leave(GtkWidget*, GdkEventCrossing* event, gpointer data) {
+  if (!is_real_crossing(*event)) return FALSE;
   static_cast<StatusIconTray*>(data)->report(TrayEvent::Kind::Leave, MouseButton::Left,
                                              ButtonState::Up, event->x_root, event->y_root);
   return FALSE;

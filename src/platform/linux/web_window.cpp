@@ -1,5 +1,6 @@
 #include "platform/linux/web_window.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -11,8 +12,6 @@
 
 namespace keymoor::platform::gtk {
 namespace {
-
-constexpr char window_key[] = "keymoor-web-window";
 
 int to_pixels(double logical) { return static_cast<int>(std::lround(logical)); }
 
@@ -77,7 +76,7 @@ WebWindow::~WebWindow() {
 
 WebWindow* WebWindow::from_view(WebKitWebView* view) {
   if (view == nullptr) return nullptr;
-  return static_cast<WebWindow*>(g_object_get_data(G_OBJECT(view), window_key));
+  return static_cast<WebWindow*>(g_object_get_data(G_OBJECT(view), view_key));
 }
 
 void WebWindow::build_window() {
@@ -118,7 +117,7 @@ void WebWindow::detach() {
   engine_.remove_page(page_id_);
   g_signal_handlers_disconnect_by_data(gtk_settings_get_default(), this);
   if (view_ != nullptr) {
-    g_object_set_data(G_OBJECT(view_), window_key, nullptr);
+    g_object_set_data(G_OBJECT(view_), view_key, nullptr);
     g_signal_handlers_disconnect_by_data(view_, this);
   }
   if (content_ != nullptr) g_signal_handlers_disconnect_by_data(content_, this);

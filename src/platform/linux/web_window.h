@@ -60,6 +60,9 @@ class WebWindow final : public platform::Window {
   void handle_protocol_request(WebKitURISchemeRequest* request);
 
  private:
+  // The web view's data entry that leads back to its window.
+  static constexpr char view_key[] = "keymoor-web-window";
+
   WebWindow(WebEngine& engine, WindowDescription description);
 
   // web_window.cpp
@@ -81,14 +84,14 @@ class WebWindow final : public platform::Window {
 
   // web_window_view.cpp
   void build_view();
+  bool admitted(std::string_view address) const;
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self);
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
                                 gpointer self);
-  static gboolean on_scroll(GtkWidget*, GdkEventScroll* event, gpointer);
-  static gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer);
+  static void on_zoom_changed(GObject* view, GParamSpec*, gpointer);
 
   WebEngine& engine_;
   WindowDescription description_;

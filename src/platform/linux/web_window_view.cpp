@@ -1,7 +1,6 @@
 // The web view half of WebWindow: settings, document-start scripts, the posted-message
 // channel, navigation and new-window policy, load events, the protocol hand-off and zoom.
 
-#include <cstdio>
 #include <utility>
 
 #include "platform/linux/protocol.h"
@@ -11,7 +10,6 @@
 namespace keymoor::platform::gtk {
 namespace {
 
-constexpr char window_key[] = "keymoor-web-window";
 constexpr char message_handler[] = "ipc";
 
 // window.ipc for the top-level document: a frozen object whose postMessage hands its text to
@@ -41,17 +39,6 @@ void add_top_frame_script(WebKitUserContentManager* content, const char* source)
   webkit_user_script_unref(script);
 }
 
-bool is_zoom_key(unsigned key) {
-  switch (key) {
-    case GDK_KEY_plus: case GDK_KEY_equal: case GDK_KEY_minus: case GDK_KEY_underscore:
-    case GDK_KEY_0: case GDK_KEY_KP_Add: case GDK_KEY_KP_Subtract: case GDK_KEY_KP_0:
-    case GDK_KEY_KP_Insert:
-      return true;
-    default:
-      return false;
-  }
-}
-
 }  // namespace
 
 void WebWindow::build_view() {
@@ -72,24 +59,33 @@ void WebWindow::build_view() {
                                        "user-content-manager", content_, "settings", settings,
                                        nullptr));
   g_object_unref(settings);
-  g_object_set_data(G_OBJECT(view_), window_key, this);
+  g_object_set_data(G_OBJECT(view_), view_key, this);
   page_id_ = webkit_web_view_get_page_id(view_);
   engine_.add_page(page_id_, this);
 
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
-  g_signal_connect(view_, "scroll-event", G_CALLBACK(on_scroll), this);
-  g_signal_connect(view_, "key-press-event", G_CALLBACK(on_key_press), this);
+  g_signal_connect(view_, "notify::zoom-level", G_CALLBACK(on_zoom_changed), this);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
 }
 
 NavigationDecision WebWindow::judge_top_level_navigation(std::string_view uri) {
   const NavigationDecision decision =
       description_.on_navigation ? description_.on_navigation(uri) : NavigationDecision::Allow;
-  fprintf(stderr, "DEBUG judge %.*s -> %d\n", (int)uri.size(), uri.data(), (int)decision);
   if (decision == NavigationDecision::Allow) admitted_top_level_.assign(uri);
   return decision;
+}
+
+bool WebWindow::admitted(std::string_view address) const {
+  if (address == admitted_top_level_) return true;
+  // A strict-transport upgrade turns the admitted http address into its https form inside the
+  // network layer, without a redirect the extension could see; the host, which the rule
+  // judged, is the same.
+  constexpr std::string_view http = "http://";
+  constexpr std::string_view https = "https://";
+  return admitted_top_level_.starts_with(http) && address.starts_with(https) &&
+         address.substr(https.size()) == std::string_view(admitted_top_level_).substr(http.size());
 }
 
 gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -112,7 +108,7 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
       // A top-level document that the rule did not admit never shows: requests that the
       // rule cancelled end here, and so would any top-level load the extension missed. Blank
       // pages carry nothing from any network.
-      if (address == self->admitted_top_level_ || address.starts_with("about:")) return FALSE;
+      if (self->admitted(address) || address.starts_with("about:")) return FALSE;
       webkit_policy_decision_ignore(decision);
       return TRUE;
     }
@@ -139,7 +135,6 @@ void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoi
     return;
   }
   const char* uri = webkit_web_view_get_uri(view);
-  fprintf(stderr, "DEBUG load %d %s\n", (int)kind, uri);
   self->description_.on_page_load(kind, uri != nullptr ? uri : "");
 }
 
@@ -156,15 +151,12 @@ void WebWindow::on_script_message(WebKitUserContentManager*, WebKitJavascriptRes
   g_free(text);
 }
 
-gboolean WebWindow::on_scroll(GtkWidget*, GdkEventScroll* event, gpointer) {
-  // Ctrl with the wheel would zoom the page; the event still reaches the page without Ctrl.
-  if ((event->state & GDK_CONTROL_MASK) == 0) return FALSE;
-  return TRUE;
-}
-
-gboolean WebWindow::on_key_press(GtkWidget*, GdkEventKey* event, gpointer) {
-  if ((event->state & GDK_CONTROL_MASK) == 0) return FALSE;
-  return is_zoom_key(event->keyval) ? TRUE : FALSE;
+void WebWindow::on_zoom_changed(GObject* view, GParamSpec*, gpointer) {
+  // WebKitGTK binds no zoom to Ctrl with the wheel or with plus, minus and 0 (measured with
+  // 2.50: those events reach the page and the zoom stays), so they are left to the page. Should
+  // anything zoom the view all the same, it goes back to 100 %.
+  auto* web_view = WEBKIT_WEB_VIEW(view);
+  if (webkit_web_view_get_zoom_level(web_view) != 1.0) webkit_web_view_set_zoom_level(web_view, 1.0);
 }
 
 void WebWindow::handle_protocol_request(WebKitURISchemeRequest* request) {
