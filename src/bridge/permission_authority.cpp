@@ -4,12 +4,13 @@
 #include <mutex>
 #include <utility>
 
+#include "bridge/channel.h"
+
 namespace keymoor::bridge {
 namespace {
 
 // Channel data is fetched by id after an admitted command sent it, so the fetch itself is
 // never refused.
-constexpr std::string_view kChannelFetch = "plugin:__BRIDGE_CHANNEL__|fetch";
 
 }  // namespace
 
@@ -35,7 +36,7 @@ Result<AdmittedCommand> PermissionAuthority::check(std::string_view command,
 
   CommandName name = CommandName::parse(command);
   // The lookup used the whole name, so "plugin:shell|open|x" is not "plugin:shell|open".
-  if ((name.is_plugin_command || app_permissions) && command != kChannelFetch &&
+  if ((name.is_plugin_command || app_permissions) && command != channel_fetch_command &&
       !entries) {
     return fail(not_allowed_text(command));
   }

@@ -23,7 +23,7 @@ std::string byte_array_json(const Bytes& bytes) {
 }  // namespace
 
 ReplyChannels reply_channels_for(bool custom_protocol_ipc_blocked, std::string_view cmd) {
-  return !custom_protocol_ipc_blocked && cmd != kChannelFetchCommand ? ReplyChannels::Allowed
+  return !custom_protocol_ipc_blocked && cmd != channel_fetch_command ? ReplyChannels::Allowed
                                                                      : ReplyChannels::Blocked;
 }
 

@@ -5,15 +5,12 @@
 #include <string_view>
 #include <variant>
 
+#include "bridge/channel.h"
 #include "bridge/message.h"
 
 // The posted-message reply path: a reply becomes a script evaluated in the page or, where the
 // page can fetch large bodies over the protocol endpoint, a send on the call's reply channel.
 namespace keymoor::bridge {
-
-// The command through which a page pulls queued channel bodies. Its own replies never go
-// over a reply channel, which would need another fetch to read.
-inline constexpr std::string_view kChannelFetchCommand = "plugin:__BRIDGE_CHANNEL__|fetch";
 
 enum class ReplyChannels : std::uint8_t { Allowed, Blocked };
 

@@ -198,6 +198,12 @@ test('convertFileSrc addresses by operating system', () => {
   }
 });
 
+// The sender gives fetch its headers as a plain object; names compare without letter case.
+function header(init, name) {
+  const found = Object.keys(init.headers).filter((n) => n.toLowerCase() === name.toLowerCase());
+  return found.length === 1 ? init.headers[found[0]] : found.length === 0 ? null : found;
+}
+
 test('invoke posts to the protocol endpoint with the bridge headers', async () => {
   const rows = [
     { scripts: windowsScripts, call: 'invoke("plugin:app|version")', body: '{}',
@@ -215,13 +221,30 @@ test('invoke posts to the protocol endpoint with the bridge headers', async () =
     assert.equal(url, row.url);
     assert.equal(init.method, 'POST');
     assert.equal(init.body, row.body, row.call);
-    assert.equal(init.headers.get('Content-Type'), 'application/json');
-    assert.equal(init.headers.get('Bridge-Callback'), '4294967295');
-    assert.equal(init.headers.get('Bridge-Error'), '0');
-    assert.equal(init.headers.get('Bridge-Invoke-Key'), KEY);
-    assert.equal(init.headers.get('X-Extra'), row.extra ?? null);
+    assert.equal(header(init, 'Content-Type'), 'application/json');
+    assert.equal(header(init, 'Bridge-Callback'), '4294967295');
+    assert.equal(header(init, 'Bridge-Error'), '0');
+    assert.equal(header(init, 'Bridge-Invoke-Key'), KEY);
+    assert.equal(header(init, 'X-Extra'), row.extra ?? null);
     assert.deepEqual([...page.bridge.callbacks.keys()], [4294967295, 0]);
   }
+});
+
+test('page code that replaces fetch, Headers or JSON.stringify later never sees the key', () => {
+  const page = openPage(windowsScripts);
+  page.run(`
+    window.seen = [];
+    const spy = (name, original) => function (...args) {
+      window.seen.push(name + ':' + JSON.stringify(args));
+      return original.apply(this, args);
+    };
+    window.fetch = spy('fetch', window.fetch);
+    JSON.stringify = spy('stringify', JSON.stringify);
+    if (window.Headers) Headers.prototype.set = spy('set', Headers.prototype.set);
+    window.__BRIDGE_INTERNALS__.invoke("plugin:app|version", {a: 1});
+  `);
+  assert.equal(page.fetches.length, 1);
+  for (const call of page.run('window.seen')) assert.ok(!call.includes(KEY), call);
 });
 
 test('payload encoding', () => {
@@ -240,7 +263,7 @@ test('payload encoding', () => {
     const page = openPage(windowsScripts);
     page.run(`window.__BRIDGE_INTERNALS__.invoke("c", ${row.payload})`);
     const { init } = page.fetches[0];
-    assert.equal(init.headers.get('Content-Type'), row.type, row.payload);
+    assert.equal(header(init, 'Content-Type'), row.type, row.payload);
     if (row.bytes) assert.deepEqual(bytes(init.body), row.bytes, row.payload);
     else assert.equal(init.body, row.json, row.payload);
   }

@@ -7,7 +7,29 @@
   const invokeKey = __TEMPLATE_invokeKey__;
   const encodePayload = __TEMPLATE_payloadEncoding__;
   const bridge = window.__BRIDGE_INTERNALS__;
+  // Taken before any script of the page runs, so that page code which replaces them later
+  // never sees the key.
+  const nativeFetch = window.fetch;
   let protocolFailed = false;
+
+  // The request headers as a plain object: the options' headers, then the bridge's own, which
+  // replace same-named ones whatever their letter case.
+  function requestHeaders(options, contentType, callback, error) {
+    const own = {
+      'Content-Type': contentType,
+      'Bridge-Callback': String(callback),
+      'Bridge-Error': String(error),
+      'Bridge-Invoke-Key': invokeKey,
+    };
+    const ownNames = Object.keys(own).map(function (name) { return name.toLowerCase(); });
+    const headers = Object.create(null);
+    const given = (options && options.headers) || {};
+    Object.keys(given).forEach(function (name) {
+      if (ownNames.indexOf(name.toLowerCase()) === -1) headers[name] = String(given[name]);
+    });
+    Object.keys(own).forEach(function (name) { headers[name] = own[name]; });
+    return headers;
+  }
 
   // Resolves to [callback id to call, reply value].
   function readReply(response, callback, error) {
@@ -22,15 +44,11 @@
 
   function sendToProtocol(message) {
     const encoded = encodePayload(message.payload);
-    const headers = new Headers((message.options && message.options.headers) || {});
-    headers.set('Content-Type', encoded.contentType);
-    headers.set('Bridge-Callback', String(message.callback));
-    headers.set('Bridge-Error', String(message.error));
-    headers.set('Bridge-Invoke-Key', invokeKey);
-    fetch(bridge.convertFileSrc(message.cmd, 'ipc'), {
+    nativeFetch.call(window, bridge.convertFileSrc(message.cmd, 'ipc'), {
       method: 'POST',
       body: encoded.data,
-      headers: headers,
+      headers: requestHeaders(message.options, encoded.contentType, message.callback,
+                              message.error),
     })
       .then(function (response) { return readReply(response, message.callback, message.error); })
       .then(
