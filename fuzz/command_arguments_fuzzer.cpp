@@ -53,7 +53,7 @@ void require_argument_error(const keymoor::Error& error, std::string_view key,
   const std::string head =
       "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: ";
   require(error.message.starts_with(head) && error.message.size() > head.size(),
-          "an argument failure is the argument error naming its key and command");
+          "an argument failure is the argument error naming its key and command", error.message);
 }
 
 void check_labels(const InvokeBody& body) {
@@ -174,7 +174,7 @@ void check_channel(const InvokeBody& body) {
   if (!id) {
     require(id.error().message.starts_with(value->is_string() ? "invalid channel value `"
                                                               : "invalid type: "),
-            "a refused channel value gets the channel error");
+            "a refused channel value gets the channel error", id.error().message);
   }
 }
 

@@ -19,12 +19,16 @@
 namespace keymoor::fuzz {
 
 // A broken invariant is a finding: say which, then abort so that libFuzzer saves the input.
-inline void require(bool holds, std::string_view invariant,
+// `detail` is printed with it (for example the text that broke it).
+inline void require(bool holds, std::string_view invariant, std::string_view detail = {},
                     std::source_location where = std::source_location::current()) {
   if (holds) return;
   std::fprintf(stderr, "invariant broken at %s:%u: %.*s\n", where.file_name(),
                static_cast<unsigned>(where.line()), static_cast<int>(invariant.size()),
                invariant.data());
+  if (!detail.empty()) {
+    std::fprintf(stderr, "  detail: %.*s\n", static_cast<int>(detail.size()), detail.data());
+  }
   std::abort();
 }
 

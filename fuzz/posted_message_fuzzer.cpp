@@ -152,7 +152,8 @@ void check_success(const PostedMessage& message) {
           "no payload is nested deeper than the limit");
 
   const Result<PostedMessage> again = keymoor::bridge::parse_posted_message(repost(message));
-  require(again && same_message(*again, message), "a message posted again reads the same");
+  require(again && same_message(*again, message), "a message posted again reads the same",
+          again ? repost(*again) : again.error().message);
 
   const keymoor::bridge::InvokeRequest invoke =
       keymoor::bridge::posted_invoke_request(message, "https://keymoor.example/");

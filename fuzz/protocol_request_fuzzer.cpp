@@ -79,7 +79,9 @@ bool is_known_failure(std::string_view text) {
     if (text == known) return true;
   }
   if (text.starts_with("content type ") && text.ends_with(" is not implemented")) return true;
-  return text.starts_with("parse error at line ");
+  // The JSON reader's own descriptions: a syntax fault with its position, or a number too
+  // large for a double, named as written.
+  return text.starts_with("parse error at line ") || text.starts_with("number overflow parsing '");
 }
 
 bool same_request(const InvokeRequest& a, const InvokeRequest& b) {
@@ -168,7 +170,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (first) {
     check_success(request, *first);
   } else {
-    require(is_known_failure(first.error().message), "the failure is one of the decoder's texts");
+    require(is_known_failure(first.error().message), "the failure is one of the decoder's texts",
+            first.error().message);
   }
   return 0;
 }

@@ -31,6 +31,12 @@ max_len_of() {
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:symbolize=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
+# The sanitizers find no symbolizer on their own here; any installed version reads the
+# binaries' debug information.
+if [[ -z "${ASAN_SYMBOLIZER_PATH:-}" ]]; then
+  symbolizer="$(command -v llvm-symbolizer-16 || command -v llvm-symbolizer || true)"
+  [[ -n "$symbolizer" ]] && export ASAN_SYMBOLIZER_PATH="$symbolizer"
+fi
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

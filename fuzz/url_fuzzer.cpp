@@ -37,13 +37,13 @@ void check_parsed(const Url& url) {
   // Serialisation percent-encodes everything outside printable ASCII.
   for (char c : href) {
     const auto byte = static_cast<unsigned char>(c);
-    require(byte >= 0x20 && byte <= 0x7E, "an href is printable ASCII");
+    require(byte >= 0x20 && byte <= 0x7E, "an href is printable ASCII", href);
   }
   require(href.starts_with(url.protocol()), "an href starts with its scheme");
 
   const std::optional<Url> again = keymoor::url::parse(href);
-  require(again.has_value(), "an href parses");
-  require(again->href() == href, "an href parses back to the same href");
+  require(again.has_value(), "an href parses", href);
+  require(again->href() == href, "an href parses back to the same href", href + " -> " + again->href());
   require(same_components(url, *again), "an href parses back to the same components");
   // An absolute address ignores the base it is parsed against.
   const std::optional<Url> against_base = keymoor::url::parse(href, &base("service"));

@@ -8,7 +8,6 @@ entries: [{listener, id}]}, where seq counts the page's deliveries in the order 
 from __future__ import annotations
 
 import json
-import time
 
 from harness import E2ETestCase, ProgramRun
 
@@ -44,29 +43,19 @@ class PageEvents:
         if failed is not None:
             raise AssertionError(f"the page failed: {value(failed)}")
 
-    def deliveries(self, event: str | None = None, since: float = 0.0, log=None) -> list[dict]:
-        """Deliveries of `event` (all when None) reported after `since`, in the page's order."""
+    def deliveries(self, event: str | None = None, log=None) -> list[dict]:
+        """Deliveries of `event` (all when None) reported so far, in the page's order."""
         log = self.case.service.requests() if log is None else log
         found = [value(r) for r in log if r.event == "delivery" and r.query.get("doc") == self.doc
-                 and r.at > since and (event is None or r.query.get("event") == event)]
+                 and (event is None or r.query.get("event") == event)]
         return sorted(found, key=lambda d: d["seq"])
 
-    def wait_for_delivery(self, event: str, timeout: float, since: float = 0.0,
+    def wait_for_delivery(self, event: str, timeout: float,
                           test=lambda delivery: True) -> dict:
-        """The first delivery of `event` reported after `since` that passes `test`."""
+        """The first delivery of `event` (in the page's order) that passes `test`."""
         def found(log):
             self.case.assert_running(self.run)
             self._fail_on_page_error(log)
-            return next((d for d in self.deliveries(event, since, log) if test(d)), None)
+            return next((d for d in self.deliveries(event, log) if test(d)), None)
         return self.case.service.wait_for(found, timeout, f"a delivery of {event} to the page")
 
-
-def wait_until(predicate, timeout: float, what: str, interval: float = 0.1):
-    deadline = time.monotonic() + timeout
-    while True:
-        result = predicate()
-        if result:
-            return result
-        if time.monotonic() >= deadline:
-            raise AssertionError(f"timed out after {timeout:.0f} s waiting for {what}")
-        time.sleep(interval)

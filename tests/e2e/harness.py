@@ -123,12 +123,23 @@ def process_alive(pid: int) -> bool:
         return False
 
 
-def rss_kib(pid: int) -> int:
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1])
-    raise RuntimeError(f"no VmRSS for pid {pid}")
+def stop_with_helpers(process: Process, known: list[int] = ()) -> list[str]:
+    """Stops a process by its id and waits for the processes it had started to end on their
+    own; those that do not are ended by id and returned, described, as leftovers."""
+    helpers = sorted(set(known) | set(descendants(process.pid) if process.running() else []))
+    process.stop()
+    deadline = time.monotonic() + 10
+    while any(process_alive(p) for p in helpers) and time.monotonic() < deadline:
+        time.sleep(0.1)
+    leftovers = []
+    for pid in helpers:
+        if process_alive(pid):
+            leftovers.append(f"{pid} ({process.name}'s child)")
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+    return leftovers
 
 
 class ProgramRun:
@@ -193,8 +204,15 @@ class ProgramRun:
                      "the tray menu to close")
 
     def wait_for_exit(self, timeout: float) -> int:
+        """The exit status, once the program has ended by itself."""
         self.helpers = descendants(self.pid)
         return self.process.wait(timeout)
+
+    def stop(self) -> None:
+        """Ends this run (between sub-cases); its WebKit processes must end with it."""
+        leftovers = stop_with_helpers(self.process, self.helpers)
+        if leftovers:
+            raise AssertionError("processes outlived the program: " + ", ".join(leftovers))
 
 
 class E2ETestCase(unittest.TestCase):
@@ -248,29 +266,49 @@ class E2ETestCase(unittest.TestCase):
             os.close(read_end)
         return Display(int(text.strip()))
 
+    def _start_helper(self, name: str, args: list[str], ready, what: str,
+                      env: dict[str, str] | None = None):
+        """Starts a desktop helper and waits until ready() is truthy. A helper that dies while
+        starting (seen once from trayer on a loaded machine) is started once more."""
+        deaths: list[str] = []
+        for _ in range(2):
+            process = self.start(name, args, env=env)
+
+            def started():
+                value = ready(process)
+                if value or process.running():
+                    return value
+                return "died"
+            value = self.display.wait(started, START_TIMEOUT, what)
+            if value != "died":
+                return value
+            deaths.append(f"status {process.popen.returncode}: {process.stderr().strip()}")
+        raise AssertionError(f"{name} ended while starting: " + "; ".join(deaths))
+
     def _start_window_manager(self) -> None:
         home = self.folder / "wm-home"
         home.mkdir()
         env = self.display.env() | {"HOME": str(home), "XDG_CONFIG_HOME": str(home / "config")}
-        self.start("openbox", ["openbox", "--sm-disable"], env=env)
-        self.display.wait(lambda: self.display.root_property("_NET_SUPPORTING_WM_CHECK"),
-                          START_TIMEOUT, "openbox to manage the display")
+        self._start_helper("openbox", ["openbox", "--sm-disable"],
+                           lambda _: self.display.root_property("_NET_SUPPORTING_WM_CHECK"),
+                           "openbox to manage the display", env=env)
 
     def _start_tray(self) -> int:
-        self.start("trayer", ["trayer", "--edge", "top", "--align", "right",
-                              "--SetDockType", "true", "--SetPartialStrut", "true",
-                              "--widthtype", "request", "--height", str(TRAY_HEIGHT),
-                              "--transparent", "false", "--tint", "0x404040"])
         display = self.display
 
-        def trayer_window() -> int | None:
-            for w in display.client_windows() or []:
-                if display.window_pid(w) == self.processes[-1].pid:
+        def panel(process: Process) -> int | None:
+            for w in display.client_windows():
+                if display.window_pid(w) == process.pid:
                     return w
             found = display.tool("xdotool", "search", "--onlyvisible", "--class", "trayer",
                                  check=False).split()
             return int(found[0]) if found else None
-        window = display.wait(trayer_window, START_TIMEOUT, "trayer's panel")
+        window = self._start_helper(
+            "trayer", ["trayer", "--edge", "top", "--align", "right", "--SetDockType", "true",
+                       "--SetPartialStrut", "true", "--widthtype", "request",
+                       "--height", str(TRAY_HEIGHT), "--transparent", "false",
+                       "--tint", "0x404040"],
+            panel, "trayer's panel")
         if self.window_manager:
             display.wait(lambda: display.work_area()[1] >= TRAY_HEIGHT, START_TIMEOUT,
                          "the work area to leave room for the panel")
@@ -414,22 +452,8 @@ class E2ETestCase(unittest.TestCase):
     def _stop_processes(self) -> None:
         leftovers: list[str] = []
         for process in reversed(self.processes):
-            helpers = descendants(process.pid) if process.running() else []
-            if process.name == "keymoor":
-                for run in self.runs:
-                    if run.process is process:
-                        helpers = sorted(set(helpers) | set(run.helpers))
-            process.stop()
-            deadline = time.monotonic() + 10
-            while any(process_alive(p) for p in helpers) and time.monotonic() < deadline:
-                time.sleep(0.1)
-            for pid in helpers:
-                if process_alive(pid):
-                    leftovers.append(f"{pid} ({process.name}'s child)")
-                    try:
-                        os.kill(pid, signal.SIGKILL)
-                    except ProcessLookupError:
-                        pass
+            known = [p for run in self.runs if run.process is process for p in run.helpers]
+            leftovers += stop_with_helpers(process, known)
         if leftovers:
             raise AssertionError("processes outlived their parent: " + ", ".join(leftovers))
 

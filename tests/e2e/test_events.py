@@ -67,6 +67,7 @@ class PageEmissions(E2ETestCase):
         with self.subTest("listen and emit"):
             result = cases["delivers"]
             self.assertEqual("number", result["idType"])
+            self.assertEqual(0, result["id"], "the process's first listen")
             self.assertEqual([None, None], result["replies"])
             self.assertEqual([{"event": "e2e/basic", "payload": PAYLOAD, "id": result["id"]},
                               {"event": "e2e/basic", "payload": None, "id": result["id"]}],
@@ -141,7 +142,7 @@ class WindowEvents(E2ETestCase):
             focus = page.wait_for_delivery("bridge://focus", STEP_TIMEOUT,
                                            test=lambda x: x["seq"] > last)
             # The shell's window event reaches Any and the window's own kinds, not AnyLabel.
-            self.assertEqual(["Any", "Window:main", "WebviewWindow:main"], listeners(focus))
+            self.assertEqual(["Any", "WebviewWindow:main", "Window:main"], listeners(focus))
             self.assertIsNone(focus["payload"])
             assert_ids(focus)
             last = focus["seq"]
@@ -157,14 +158,17 @@ class WindowEvents(E2ETestCase):
             last = resize["seq"]
 
         with self.subTest("move"):
-            before = d.geometry(window)[:2]
-            d.tool("xdotool", "windowmove", str(window), "100", "80")
-            d.wait(lambda: d.geometry(window)[:2] != before, STEP_TIMEOUT, "the window to move")
-            x, y = d.geometry(window)[:2]
+            # The client area goes to an even position: GTK 3 keeps positions in logical
+            # pixels, so at scale 2 an odd physical position cannot be told exactly.
+            left, _, top, _ = d.frame_extents(window)
+            d.tool("xdotool", "windowmove", str(window), str(200 - left), str(160 - top))
+            d.wait(lambda: d.geometry(window)[:2] == (200, 160), STEP_TIMEOUT,
+                   "the window's client area to move to 200, 160")
             move = page.wait_for_delivery(
                 "bridge://move", STEP_TIMEOUT,
-                test=lambda m: m["seq"] > last and m["payload"] == {"x": x, "y": y})
+                test=lambda m: m["seq"] > last and m["payload"] == {"x": 200, "y": 160})
             self.assertEqual(["WebviewWindow:main"], listeners(move))
+            assert_ids(move)
 
 
 class CloseRequest(E2ETestCase):

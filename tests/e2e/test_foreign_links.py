@@ -76,7 +76,7 @@ class ForeignLinks(E2ETestCase):
                 self.handlers.forget()
                 run, _ = self.check_launched_once(f"link.html?href={q(url)}", url,
                                                   foreign_host=host)
-                run.process.stop()
+                run.stop()
 
 
 if __name__ == "__main__":

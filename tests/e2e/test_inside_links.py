@@ -27,19 +27,19 @@ class InsideLinks(E2ETestCase):
             ("back to the origin", "http://keymoor.test/landing?tag=end"),
         ]
         # Each page's query carries the next link, so build the chain from its end.
-        chain: list[tuple[str, str, str]] = []  # (name, href as written, absolute URL)
+        chain: list[tuple[str, str]] = []  # (name, href as the previous page writes it)
         following = ""
         for name, href in reversed(steps):
             if following:
                 href += "&href=" + q(following)
-            chain.insert(0, (name, href, ""))
+            chain.insert(0, (name, href))
             following = href
         page = "link.html?tag=start&href=" + q(chain[0][1])
 
         run = self.start_program(page)
         self.wait_until_hooked(run, page_tag="start")
         base = "http://keymoor.test/pages/link.html"
-        for name, href, _ in chain:
+        for name, href in chain:
             with self.subTest(name):
                 tag = urllib.parse.parse_qs(urllib.parse.urlsplit(href).query)["tag"][0]
                 expected = urllib.parse.urljoin(base, href)

@@ -16,13 +16,14 @@ CASES_TIMEOUT = 90.0
 SCOPE_ERROR = ("Scoped command argument at position 0 was found, but failed regex validation "
                r"^((mailto:\w+)|(tel:\w+)|(https?://\w+)).+")
 
-# Band of pages/open_links.html (top to bottom) -> what a click on it launches, if anything.
+# Band of pages/open_links.html (top to bottom), the element a click in its middle lands on,
+# and what the click launches, if anything.
 BANDS = [
-    ("inside", ("browser", ["http://vault.keymoor.test/landing?from=blank-inside"])),
-    ("inside-span", ("browser", ["https://keymoor.test/landing?from=blank-span"])),
-    ("foreign", ("browser", ["http://foreign.test/landing?from=blank-foreign"])),
-    ("refused", None),
-    ("file", None),
+    ("inside", "a", ("browser", ["http://vault.keymoor.test/landing?from=blank-inside"])),
+    ("inside-span", "span", ("browser", ["https://keymoor.test/landing?from=blank-span"])),
+    ("foreign", "a", ("browser", ["http://foreign.test/landing?from=blank-foreign"])),
+    ("refused", "a", None),
+    ("file", "a", None),
 ]
 BAND_HEIGHT = CLIENT_SIZE[1] // len(BANDS)
 
@@ -33,13 +34,14 @@ class BlankLinks(E2ETestCase):
         doc = self.wait_until_hooked(run).query["doc"]
         expected: list[tuple[str, list[str]]] = []
         first_click = None
-        for index, (band, launch) in enumerate(BANDS):
+        for index, (band, element, launch) in enumerate(BANDS):
             with self.subTest(band):
                 since = self.click_page(run, y=index * BAND_HEIGHT + BAND_HEIGHT // 2)
                 first_click = first_click or since
                 self.service.wait_for(
                     lambda log: [r for r in log if r.event == "band" and r.at > since
-                                 and r.query.get("id") == band and r.query.get("doc") == doc],
+                                 and r.query.get("id") == band and r.query.get("doc") == doc
+                                 and r.query.get("element") == element],
                     STEP_TIMEOUT, f"the click on band {band}")
                 if launch:
                     expected.append(launch)

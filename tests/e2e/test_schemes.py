@@ -32,7 +32,7 @@ class Schemes(E2ETestCase):
                 self.handlers.wait_for_launches(1, STEP_TIMEOUT)
                 self.assert_page_stays(run, doc, since)
                 self.assertEqual([(handler, [href])], self.launched())
-                run.process.stop()
+                run.stop()
 
     def test_links_that_launch_nothing(self):
         cases = {
@@ -47,7 +47,7 @@ class Schemes(E2ETestCase):
                 run, doc, since = self.click_link(page)
                 self.assert_page_stays(run, doc, since)
                 self.assertEqual([], self.launched())
-                run.process.stop()
+                run.stop()
 
     def test_javascript_link_runs_in_the_page(self):
         run, doc, since = self.click_link(

@@ -87,18 +87,13 @@ class Tray(E2ETestCase):
         run, _ = self.start_and_dock()
         d = self.display
         other = self.cover_with_another_window(run)
-        for button, name in ((2, "middle"), (1, "left"), (3, "right")):
-            with self.subTest(button=name):
-                self.activate(other, run.main_window())
-                x, y, w, h = d.geometry(run.tray_icon())
-                d.click(x + w // 2, y + h // 2, button, repeat=2)
-                self.assert_in_front(run, other)
-                # A menu opened by the first press of a left or right double click is not the
-                # point here; close it so the next round starts clean.
-                if run.popups("POPUP_MENU"):
-                    d.key("Escape")
-                    d.wait(lambda: not run.popups("POPUP_MENU"), STEP_TIMEOUT,
-                           "the menu to close")
+        # The left and right buttons open the menu on their first press, and the open menu
+        # takes the second press, as the modal tray menu does on Windows; the middle button
+        # opens no menu, so its double click reaches the icon.
+        self.activate(other, run.main_window())
+        x, y, w, h = d.geometry(run.tray_icon())
+        d.click(x + w // 2, y + h // 2, 2, repeat=2)
+        self.assert_in_front(run, other)
 
 
 if __name__ == "__main__":

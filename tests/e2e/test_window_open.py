@@ -47,7 +47,7 @@ class WindowOpen(E2ETestCase):
                 windows = [w for w in self.display.client_windows()
                            if self.display.window_pid(w) == run.pid]
                 self.assertEqual([run.main_window()], windows)
-                run.process.stop()
+                run.stop()
 
 
 if __name__ == "__main__":

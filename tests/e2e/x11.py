@@ -6,6 +6,7 @@ at windows; the helpers here only run them against one display and parse what th
 
 from __future__ import annotations
 
+import os
 import pathlib
 import re
 import subprocess
@@ -47,7 +48,6 @@ class Display:
 
     # -- running tools ---------------------------------------------------------------------
     def env(self) -> dict[str, str]:
-        import os
         env = dict(os.environ)
         env["DISPLAY"] = self.name
         return env

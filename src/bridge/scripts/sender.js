@@ -8,26 +8,29 @@
   const encodePayload = __TEMPLATE_payloadEncoding__;
   const bridge = window.__BRIDGE_INTERNALS__;
   // Taken before any script of the page runs, so that page code which replaces them later
-  // never sees the key.
+  // never sees the key. Nothing that holds the key may pass through anything the page can
+  // reach afterwards: not a replaced global or method (Function.prototype.call included), and
+  // not an object with the shared prototype, whose getters and toJSON page code may define.
   const nativeFetch = window.fetch;
+  const apply = Reflect.apply;
+  const createObject = Object.create;
+  const ownNames = ['content-type', 'bridge-callback', 'bridge-error', 'bridge-invoke-key'];
   let protocolFailed = false;
 
-  // The request headers as a plain object: the options' headers, then the bridge's own, which
-  // replace same-named ones whatever their letter case.
+  // The request headers as an object without prototype: the options' headers, then the
+  // bridge's own, which replace same-named ones whatever their letter case.
   function requestHeaders(options, contentType, callback, error) {
-    const own = {
-      'Content-Type': contentType,
-      'Bridge-Callback': String(callback),
-      'Bridge-Error': String(error),
-      'Bridge-Invoke-Key': invokeKey,
-    };
-    const ownNames = Object.keys(own).map(function (name) { return name.toLowerCase(); });
-    const headers = Object.create(null);
+    const headers = createObject(null);
     const given = (options && options.headers) || {};
     Object.keys(given).forEach(function (name) {
-      if (ownNames.indexOf(name.toLowerCase()) === -1) headers[name] = String(given[name]);
+      if (ownNames.indexOf(String(name).toLowerCase()) === -1) {
+        headers[name] = String(given[name]);
+      }
     });
-    Object.keys(own).forEach(function (name) { headers[name] = own[name]; });
+    headers['Content-Type'] = contentType;
+    headers['Bridge-Callback'] = String(callback);
+    headers['Bridge-Error'] = String(error);
+    headers['Bridge-Invoke-Key'] = invokeKey;
     return headers;
   }
 
@@ -44,12 +47,12 @@
 
   function sendToProtocol(message) {
     const encoded = encodePayload(message.payload);
-    nativeFetch.call(window, bridge.convertFileSrc(message.cmd, 'ipc'), {
-      method: 'POST',
-      body: encoded.data,
-      headers: requestHeaders(message.options, encoded.contentType, message.callback,
-                              message.error),
-    })
+    const init = createObject(null);
+    init.method = 'POST';
+    init.body = encoded.data;
+    init.headers = requestHeaders(message.options, encoded.contentType, message.callback,
+                                  message.error);
+    apply(nativeFetch, window, [bridge.convertFileSrc(message.cmd, 'ipc'), init])
       .then(function (response) { return readReply(response, message.callback, message.error); })
       .then(
         function (reply) { bridge.runCallback(reply[0], reply[1]); },
@@ -65,6 +68,8 @@
         });
   }
 
+  // The message is encoded without the key, which is then added to the text as its last
+  // member: the encoder's replacer and the page's toJSON methods see the message, never the key.
   function sendToPostedMessages(message) {
     const encoded = encodePayload({
       cmd: message.cmd,
@@ -72,9 +77,11 @@
       error: message.error,
       options: Object.assign({}, message.options, { customProtocolIpcBlocked: protocolFailed }),
       payload: message.payload,
-      __BRIDGE_INVOKE_KEY__: invokeKey,
-    });
-    window.ipc.postMessage(encoded.data);
+    }).data;
+    const last = encoded.length - 1;
+    const head = last > 1 ? encoded.slice(0, last) + ',' : '{';
+    // The key's alphabet has neither quote nor backslash: it needs no escaping.
+    window.ipc.postMessage(head + '"__BRIDGE_INVOKE_KEY__":"' + invokeKey + '"}');
   }
 
   function send(message) {

@@ -4,6 +4,17 @@
 // Load after e2e.js and before any listen.
 (function () {
   'use strict';
+  // A script error of the page ends the test at once instead of at its deadline.
+  function failed(text) {
+    e2e.report('failed', {json: JSON.stringify(text)});
+  }
+  window.addEventListener('error', function (e) {
+    failed(e.message + ' at ' + e.filename + ':' + e.lineno);
+  });
+  window.addEventListener('unhandledrejection', function (e) {
+    failed('unhandled rejection: ' + String(e.reason && e.reason.stack || e.reason));
+  });
+
   const bridge = window.__BRIDGE_INTERNALS__;
   const registryName = '__internal_unstable_listeners_object_id__';
 
