@@ -22,27 +22,16 @@ bool all_digits(std::string_view text) {
 }
 
 // The reason why `text` is no core number, or nothing when it is one.
-// before + "`" + text + "`" + after, built by appending: GCC 12 warns falsely (-Wrestrict) about
-// a literal added to a temporary string when optimising.
-std::string quoted(std::string_view before, std::string_view text, std::string_view after) {
-  std::string out(before);
-  out += '`';
-  out += text;
-  out += '`';
-  out += after;
-  return out;
-}
-
 std::optional<std::string> parse_number(std::string_view text, std::uint64_t& value) {
   if (text.empty() || !all_digits(text)) return "expected major.minor.patch";
   if (text.size() > 1 && text.front() == '0') {
-    return quoted("leading zero in ", text, "");
+    return "leading zero in `" + std::string(text) + "`";
   }
   constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
   value = 0;
   for (char c : text) {
     const auto digit = static_cast<std::uint64_t>(c - '0');
-    if (value > (kMax - digit) / 10) return quoted("", text, " is too large");
+    if (value > (kMax - digit) / 10) return "`" + std::string(text) + "` is too large";
     value = value * 10 + digit;
   }
   return std::nullopt;

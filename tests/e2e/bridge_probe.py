@@ -7,7 +7,6 @@ then "plan-done"; calls that had to stay unanswered report "settled" if they eve
 
 from __future__ import annotations
 
-import collections
 import json
 import re
 import time
@@ -112,7 +111,3 @@ class BridgeTestCase(E2ETestCase):
                                      f" matching {pattern!r} on the program's stderr:\n"
                                      f"{run.process.stderr()[-3000:]}")
             time.sleep(0.1)
-
-
-def counts(values) -> dict:
-    return dict(collections.Counter(values))

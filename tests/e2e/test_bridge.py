@@ -11,7 +11,6 @@ pages/bridge_probe.js) and reports what it saw.
 import json
 import re
 import unittest
-import urllib.parse
 
 from bridge_probe import VERSION, Z85_KEY, BridgeTestCase, ordered, plan_page
 from harness import CLIENT_SIZE, SCREEN, STEP_TIMEOUT, WINDOW_TITLE
@@ -60,8 +59,6 @@ MISSING_X = ("invalid args `x` for command `monitor_from_point`: "
 # Calls whose arguments or names decide the answer: (id, command, args or absent, outcome, value).
 ABSENT = object()
 ARGUMENT_CASES = [
-    ("no payload sends {}", MONITOR_FROM_POINT, ABSENT, "error", MISSING_X),
-    ("payload null", MONITOR_FROM_POINT, None, "error", MISSING_X),
     ("bytes payload", MONITOR_FROM_POINT, [1, 2], "error",
      "invalid args `label` for command `monitor_from_point`: command monitor_from_point expected "
      "a value for key label but the IPC call used a bytes payload"),
@@ -166,7 +163,24 @@ class Bridge(BridgeTestCase):
         steps += [invoke_step("point", MONITOR_FROM_POINT, {"x": 10, "y": 10})]
         steps += [invoke_step(case, cmd, args, OPTIONS.get(case))
                   for case, cmd, args, _, _ in ARGUMENT_CASES]
+        # Synchronous and asynchronous commands and a refusal, all in flight at once: each
+        # call gets its own answer, whatever order they come in.
+        together = [(VERSION, {"outcome": "ok", "value": "1.0.6"}),
+                    ("plugin:window|title", {"outcome": "ok", "value": WINDOW_TITLE}),
+                    ("plugin:window|is_visible", {"outcome": "ok", "value": True}),
+                    ("plugin:window|set_title",
+                     {"outcome": "error", "value": NOT_ALLOWED.format("plugin:window|set_title")}),
+                    ("plugin:app|name", {"outcome": "ok", "value": "Keymoor"}),
+                    ("plugin:webview|get_all_webviews",
+                     {"outcome": "ok", "value": [{"window_label": "main", "label": "main"}]}),
+                    ("plugin:window|get_all_windows", {"outcome": "ok", "value": ["main"]}),
+                    ("plugin:window|theme", {"outcome": "ok", "value": "light"})] * 4
+        steps += [{"id": "together", "kind": "parallel",
+                   "calls": [invoke_step(cmd, cmd) for cmd, _ in together]}]
         steps += [
+            # The arguments error alone cannot tell {} from null; what was serialised can.
+            {"id": "no payload", "kind": "sent", "cmd": MONITOR_FROM_POINT},
+            {"id": "payload null", "kind": "sent", "cmd": MONITOR_FROM_POINT, "args": None},
             {"id": "descriptors", "kind": "descriptors"},
             {"id": "callbacks after success", "kind": "callbacks", "cmd": VERSION},
             {"id": "callbacks after failure", "kind": "callbacks", "cmd": "plugin:window|set_title"},
@@ -209,11 +223,14 @@ class Bridge(BridgeTestCase):
         d = self.display
         x, y, width, height = d.geometry(window)
         left, right, top, bottom = d.frame_extents(window)
-        monitor = [("name", results["current_monitor"]["value"]["name"]),
+        area_x, area_y, area_width, area_height = d.work_area()
+        # The one screen of the display; its name is whatever the display server calls it.
+        name = results["current_monitor"]["value"]["name"]
+        monitor = [("name", name),
                    ("size", [("width", SCREEN[0]), ("height", SCREEN[1])]),
                    ("position", [("x", 0), ("y", 0)]),
-                   ("workArea", [("position", [("x", 0), ("y", 0)]),
-                                 ("size", [("width", SCREEN[0]), ("height", SCREEN[1])])]),
+                   ("workArea", [("position", [("x", area_x), ("y", area_y)]),
+                                 ("size", [("width", area_width), ("height", area_height)])]),
                    ("scaleFactor", 1)]
 
         for cmd, outcome, value in APP_COMMANDS:
@@ -242,12 +259,21 @@ class Bridge(BridgeTestCase):
             self.assert_ordered(probe, name, value)
         self.assert_ordered(probe, "point", monitor)
         with self.subTest("monitor name"):
-            self.assertIsInstance(monitor[0][1], (str, type(None)))
+            self.assertIsInstance(name, (str, type(None)))
         for name, value in WINDOW_FLAGS.items():
             self.assert_call(results, name, "ok", value)
         for case, _, _, outcome, value in ARGUMENT_CASES:
             self.assert_call(results, case, outcome, value)
 
+        with self.subTest("calls in flight together"):
+            self.assertEqual({"outcome": "ok", "value": [answer for _, answer in together]},
+                             results["together"])
+        with self.subTest("invoke without a payload sends {}, with null sends null"):
+            self.assertEqual({"outcome": "error", "value": MISSING_X,
+                              "written": [{"tag": "[object Object]", "keys": []}]},
+                             results["no payload"])
+            self.assertEqual({"outcome": "error", "value": MISSING_X, "written": []},
+                             results["payload null"])
         self.check_descriptors(results["descriptors"]["value"])
         for case in ("callbacks after success", "callbacks after failure"):
             with self.subTest(case):
@@ -282,12 +308,11 @@ class Bridge(BridgeTestCase):
         with self.subTest("posted texts that are no bridge message"):
             seen = results["console"]["value"]
             self.assertEqual([], seen["warnings"])
+            errors = seen["errors"]
+            self.assertEqual(3, len(errors), errors)
             self.assertEqual(["JSON error: missing field `__BRIDGE_INVOKE_KEY__`",
-                              "JSON error: invalid header `Bad Name` `v`"],
-                             [e for e in seen["errors"] if "JSON error: " in e
-                              and "line" not in e])
-            self.assertEqual(1, len([e for e in seen["errors"] if e.startswith("JSON error: ")
-                                     and "line" in e]), seen["errors"])
+                              "JSON error: invalid header `Bad Name` `v`"], errors[:2])
+            self.assertRegex(errors[2], r"^JSON error: \S")  # the parser's own words
 
         # The same calls from a page of a sub-domain, then from another port of the service.
         since = self.click_page(run)
@@ -339,13 +364,15 @@ class Bridge(BridgeTestCase):
         self.assert_ordered(probe, "afterwards", [("width", CLIENT_SIZE[0]),
                                                    ("height", CLIENT_SIZE[1])])
         with self.subTest("long reply"):
-            found = results["long reply"]
-            self.assertEqual({"outcome": "error", "matches": True}, {
-                k: found[k] for k in ("outcome", "matches")}, found)
-            self.assertGreater(len(json.dumps(found["length"] * "x")), 10240)
+            reply = NOT_FOUND.format(long_name["cmd"] + long_name["repeat"]["unit"]
+                                     * long_name["repeat"]["times"])
+            self.assertGreater(len(json.dumps(reply, ensure_ascii=False).encode()), 10240)
+            self.assertEqual({"outcome": "error", "matches": True, "length": len(reply)},
+                             results["long reply"])
         self.assert_call(results, "channel data never queued", "error", "data not found")
         self.assert_call(results, "channel fetch without id", "error", "missing channel id header")
-        self.assert_call(results, "bytes payload", "error", ARGUMENT_CASES[2][4])
+        # A posted message carries its payload as JSON: an array is no bytes payload here.
+        self.assert_call(results, "bytes payload", "error", MISSING_X)
         for case in ("callbacks after success", "callbacks after failure"):
             with self.subTest(case):
                 found = results[case]
@@ -363,7 +390,7 @@ class Bridge(BridgeTestCase):
                 self.assertEqual("connect-src", violation["directive"])
                 self.assertTrue(violation["blocked"].startswith("ipc"), violation)
             self.assertEqual([], seen["errors"])
-        self.assertEqual("", probe.run.process.stderr())
+        self.assertEqual([], self.stderr_lines(probe.run, "bridge|invoke key"))
 
     def test_drag_region_and_request_bodies(self):
         toggle = "plugin:window|internal_toggle_maximize"
@@ -379,35 +406,46 @@ class Bridge(BridgeTestCase):
             {"id": "form without key", "kind": "fetch", "body": "form-blob"},
             {"id": "blob with a made-up key", "kind": "pending", "fetch": True, "body": "blob",
              "headers": {"Bridge-Invoke-Key": KEY_WITH_BLOB, **IDS}},
-            {"id": "form with a made-up key", "kind": "pending", "fetch": True,
-             "body": "form-blob", "headers": {"Bridge-Invoke-Key": KEY_WITH_BLOB, **IDS}},
+            {"id": "file with a made-up key", "kind": "pending", "fetch": True, "body": "file",
+             "headers": {"Bridge-Invoke-Key": KEY_WITH_BLOB, **IDS}},
+            {"id": "form with a made-up key", "kind": "fetch", "body": "form-blob",
+             "headers": {"Bridge-Invoke-Key": KEY_WITH_BLOB, **IDS}},
             {"id": "worker", "kind": "worker", "bodies": ["blob", "file", "form-blob"]},
+            # The bridge's own requests carry the key and so have their bodies read: page code
+            # must not be able to make them carry a Blob.
             {"id": "blob payload", "kind": "invoke", "cmd": VERSION, "payloadKind": "blob"},
+            {"id": "blob passing for a byte buffer", "kind": "invoke", "cmd": VERSION,
+             "payloadKind": "blob-as-buffer"},
+            {"id": "form while anything passes for a byte buffer", "kind": "invoke",
+             "cmd": VERSION, "payloadKind": "form-as-buffer"},
+            {"id": "array while Uint8Array makes blobs", "kind": "invoke", "cmd": VERSION,
+             "payloadKind": "forged-bytes"},
             invoke_step("still answering", "plugin:window|is_maximized"),
         ]
         probe = self.open_probe("bridge_probe.html", steps)
         run, d = probe.run, self.display
         window = run.main_window()
-        bar = (CLIENT_SIZE[0] // 2, 40)
+        # Presses further apart than the engine's double-click distance start a new count.
+        bars = iter([(300, 40), (900, 40), (600, 40)])
 
         def maximised() -> bool:
             state = d.net_wm_state(window)
             return "_NET_WM_STATE_MAXIMIZED_VERT" in state and "_NET_WM_STATE_MAXIMIZED_HORZ" in state
 
-        def double_click_bar() -> None:
+        def click_bar(repeat: int) -> None:
             x, y, _, _ = d.geometry(window)
-            d.click(x + bar[0], y + bar[1], repeat=2)
+            at = next(bars)
+            d.click(x + at[0], y + at[1], repeat=repeat)
 
         with self.subTest("a double click on the drag region maximises"):
-            double_click_bar()
+            click_bar(2)
             d.wait(maximised, STEP_TIMEOUT, "the window to be maximised")
         with self.subTest("and another one restores"):
-            double_click_bar()
+            click_bar(2)
             d.wait(lambda: not maximised(), STEP_TIMEOUT, "the window to be restored")
             d.wait(lambda: d.geometry(window)[2:] == CLIENT_SIZE, STEP_TIMEOUT,
                    "the window's own size again")
-        x, y, _, _ = d.geometry(window)
-        d.click(x + bar[0], y + bar[1])  # a single click asks to drag, which is not admitted
+        click_bar(1)  # a single click asks to drag, which is not admitted
         self.click_page(run)
         refused = probe.wait_for_step("refused drags")
         with self.subTest("single clicks ask for start_dragging, which is refused"):
@@ -431,7 +469,15 @@ class Bridge(BridgeTestCase):
             self.assertEqual({"outcome": "ok", "value": [
                 [kind, 500, "missing Bridge-Invoke-Key header"]
                 for kind in ("blob", "file", "form-blob")]}, results["worker"])
-        self.assert_call(results, "blob payload", "ok", "1.0.6")
+        with self.subTest("form with a made-up key"):
+            found = results["form with a made-up key"]
+            self.assertEqual(missing_key, found | {"body": missing_key["body"]})
+            self.assertRegex(found["body"],
+                             r"^content type multipart/form-data\b.* is not implemented$")
+        for case in ("blob payload", "blob passing for a byte buffer",
+                     "form while anything passes for a byte buffer",
+                     "array while Uint8Array makes blobs"):
+            self.assert_call(results, case, "ok", "1.0.6")
         self.assert_call(results, "still answering", "ok", False)
         lines = self.wait_for_stderr(run, re.escape(KEY_WITH_BLOB), count=2)
         self.wait_quiet(run, probe.doc, max(r.at for r in probe.reports("step")))

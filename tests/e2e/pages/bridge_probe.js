@@ -58,7 +58,11 @@
 
   function call(step) {
     const invoke = bridge().invoke;
-    if (step.payloadKind) return invoke(commandOf(step), body(step.payloadKind), step.options);
+    if (step.payloadKind) {
+      return withPayload(step.payloadKind, function (payload) {
+        return invoke(commandOf(step), payload, step.options);
+      });
+    }
     if (!('args' in step)) return invoke(commandOf(step));
     return invoke(commandOf(step), step.args, step.options);
   }
@@ -81,6 +85,35 @@
         return form;
       }
       default: return kind;
+    }
+  }
+
+  // Calls send() with a payload of a kind the page names; some kinds are objects made to pass
+  // for byte buffers, for the duration of the call only.
+  function withPayload(kind, send) {
+    switch (kind) {
+      case 'blob-as-buffer':
+        return send(Object.setPrototypeOf(body('blob'), ArrayBuffer.prototype));
+      case 'form-as-buffer': {
+        Object.defineProperty(ArrayBuffer, Symbol.hasInstance,
+                              { configurable: true, value: function () { return true; } });
+        try {
+          return send(body('form-blob'));
+        } finally {
+          delete ArrayBuffer[Symbol.hasInstance];
+        }
+      }
+      case 'forged-bytes': {
+        const real = window.Uint8Array;
+        window.Uint8Array = function () { return body('blob'); };
+        try {
+          return send([1, 2]);
+        } finally {
+          window.Uint8Array = real;
+        }
+      }
+      default:
+        return send(body(kind));
     }
   }
 
@@ -273,6 +306,29 @@
     navigate: function (step) {
       location.href = step.url;
       return new Promise(function () {});
+    },
+    // What the sender serialised as the payload: JSON.stringify asks every object it writes
+    // for a toJSON method, so a getter on the shared prototype sees each object written, the
+    // payload first. A payload that is no object (null) is never asked.
+    sent: function (step) {
+      const written = [];
+      const toString = Object.prototype.toString;
+      Object.defineProperty(Object.prototype, 'toJSON', {
+        configurable: true,
+        get: function () {
+          written.push({ tag: Reflect.apply(toString, this, []), keys: Object.keys(this) });
+          return undefined;
+        },
+      });
+      let sent;
+      try {
+        sent = settle(call(step));
+      } finally {
+        delete Object.prototype.toJSON;
+      }
+      return sent.then(function (settled) {
+        return { outcome: settled.outcome, value: settled.value, written: written.slice(0, 1) };
+      });
     },
     // Hooks that page code may install on shared prototypes and globals, run before a call:
     // none of them may ever see the invoke key.

@@ -1,0 +1,91 @@
+// The yardstick for the bridge round-trip benchmark: the least a GTK 3 + WebKitGTK program does
+// to answer a page over the same two transports as the program's bridge. The "ipc" scheme,
+// registered the same way, answers every request at once with the same reply the program gives
+// for "plugin:app|version" (status 200, the JSON text "1.0.6", the same headers), without
+// looking at the request beyond its method; the "ipc" script message handler answers every
+// message with one constant evaluated script. Nothing is decoded, checked or dispatched, so the
+// difference between its figures and the program's is what the bridge adds to the engine.
+//
+// Usage: keymoor_bare_bridge URL
+// Ends with status 0 when the window is closed, 2 on a usage error, 101 without a display.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr char kReply[] = "\"1.0.6\"";
+// The page's posted-message loop waits for this function to be called.
+constexpr char kReplyScript[] = "window.__bareReply(\"1.0.6\")";
+
+WebKitWebView* view = nullptr;
+
+void on_request(WebKitURISchemeRequest* request, gpointer) {
+  // Read as the program reads it, so that both pay the same for the engine's accessors.
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  const bool post = method != nullptr && std::strcmp(method, "POST") == 0;
+  GInputStream* body = g_memory_input_stream_new_from_data(
+      post ? kReply : "", post ? static_cast<gssize>(sizeof kReply - 1) : 0, nullptr);
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(body, post ? static_cast<gint64>(sizeof kReply - 1) : 0);
+  g_object_unref(body);
+  webkit_uri_scheme_response_set_status(response, 200, "OK");
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", "application/json");
+  soup_message_headers_append(headers, "Bridge-Response", "ok");
+  soup_message_headers_append(headers, "access-control-allow-origin", "*");
+  soup_message_headers_append(headers, "access-control-expose-headers", "Bridge-Response");
+  webkit_uri_scheme_response_set_content_type(response, "application/json");
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+}
+
+void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
+  (void)webkit_javascript_result_get_js_value(result);
+  webkit_web_view_evaluate_javascript(view, kReplyScript, -1, nullptr, nullptr, nullptr,
+                                      nullptr, nullptr);
+}
+
+void on_destroy(GtkWidget*, gpointer) { gtk_main_quit(); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fputs("usage: keymoor_bare_bridge URL\n", stderr);
+    return 2;
+  }
+  const char* const url = argv[1];
+  if (!gtk_init_check(&argc, &argv)) {
+    std::fputs("running the bare bridge failed: cannot open display\n", stderr);
+    return 101;
+  }
+
+  WebKitWebContext* context = webkit_web_context_get_default();
+  webkit_web_context_register_uri_scheme(context, "ipc", on_request, nullptr, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, "ipc");
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "ipc");
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  g_signal_connect(content, "script-message-received::ipc", G_CALLBACK(on_message), nullptr);
+  webkit_user_content_manager_register_script_message_handler(content, "ipc");
+
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window), "Bare bridge");
+  gtk_window_set_default_size(GTK_WINDOW(window), 1200, 800);
+  g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), nullptr);
+  view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                      "user-content-manager", content, nullptr));
+  g_object_unref(content);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  webkit_web_view_load_uri(view, url);
+  gtk_widget_show_all(window);
+
+  gtk_main();
+  return 0;
+}
