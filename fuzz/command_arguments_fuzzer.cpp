@@ -22,8 +22,8 @@
 namespace {
 
 using keymoor::Result;
-using keymoor::bridge::InvokeBody;
 using keymoor::bridge::Invocation;
+using keymoor::bridge::InvokeBody;
 using keymoor::fuzz::require;
 using json = nlohmann::json;
 
@@ -46,7 +46,9 @@ const json* member(const InvokeBody& body, const char* key) {
   return it == value->end() ? nullptr : &*it;
 }
 
-bool is_bytes(const InvokeBody& body) { return std::holds_alternative<keymoor::bridge::Bytes>(body); }
+bool is_bytes(const InvokeBody& body) {
+  return std::holds_alternative<keymoor::bridge::Bytes>(body);
+}
 
 void require_argument_error(const keymoor::Error& error, std::string_view key,
                             std::string_view command) {
@@ -59,10 +61,10 @@ void require_argument_error(const keymoor::Error& error, std::string_view key,
 void check_labels(const InvokeBody& body) {
   const Invocation invocation = invocation_of(body, "title");
   const json* label = member(body, "label");
-  for (const Result<std::string>& decoded :
-       {keymoor::bridge::window_label_argument(invocation),
-        keymoor::bridge::webview_label_argument(invocation)}) {
-    const bool readable = !is_bytes(body) && (label == nullptr || label->is_null() || label->is_string());
+  for (const Result<std::string>& decoded : {keymoor::bridge::window_label_argument(invocation),
+                                             keymoor::bridge::webview_label_argument(invocation)}) {
+    const bool readable =
+        !is_bytes(body) && (label == nullptr || label->is_null() || label->is_string());
     require(decoded.has_value() == readable, "a label decodes exactly when it is text or absent");
     if (!decoded) {
       require_argument_error(decoded.error(), "label", "title");
@@ -85,7 +87,8 @@ void check_point(const InvokeBody& body) {
       require_argument_error(decoded.error(), key, "monitor_from_point");
       continue;
     }
-    require(*decoded == value->get<double>() || (std::isnan(*decoded) && std::isnan(value->get<double>())),
+    require(*decoded == value->get<double>() ||
+                (std::isnan(*decoded) && std::isnan(value->get<double>())),
             "a coordinate keeps its value");
   }
 }
@@ -113,14 +116,16 @@ void check_u32(const InvokeBody& body, const char* key, std::string_view command
 // never hold a quote, a backslash or a line break.
 void check_event_name(const InvokeBody& body) {
   const Invocation invocation = invocation_of(body, "listen");
-  const Result<std::string> text = keymoor::bridge::required_argument<std::string>(invocation, "event");
+  const Result<std::string> text =
+      keymoor::bridge::required_argument<std::string>(invocation, "event");
   if (!text) {
     require_argument_error(text.error(), "event", "listen");
     return;
   }
   const Result<keymoor::bridge::EventName> name = keymoor::bridge::EventName::parse(*text);
   if (!name) {
-    require(name.error().message == keymoor::bridge::kEventNameRule, "a refused name gets the rule");
+    require(name.error().message == keymoor::bridge::kEventNameRule,
+            "a refused name gets the rule");
     return;
   }
   require(name->text() == *text, "an admitted name is kept as written");
@@ -128,7 +133,8 @@ void check_event_name(const InvokeBody& body) {
   require(code_points.has_value(), "an admitted name is valid UTF-8");
   for (char32_t c : *code_points) {
     if (c < 0x80) {
-      const bool alphanumeric = (c >= U'0' && c <= U'9') || (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
+      const bool alphanumeric =
+          (c >= U'0' && c <= U'9') || (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
       require(alphanumeric || c == U'-' || c == U'/' || c == U':' || c == U'_',
               "an admitted name holds no ASCII punctuation but - / : _");
     } else {
@@ -167,7 +173,8 @@ void check_channel(const InvokeBody& body) {
   std::optional<std::uint32_t> expected;
   if (value->is_string()) {
     const std::string_view text = value->get_ref<const std::string&>();
-    if (text.starts_with(kPrefix)) expected = keymoor::fuzz::reference_u32(text.substr(kPrefix.size()));
+    if (text.starts_with(kPrefix))
+      expected = keymoor::fuzz::reference_u32(text.substr(kPrefix.size()));
   }
   require(id.has_value() == expected.has_value() && (!id || *id == *expected),
           "a channel value is the prefix and a 32-bit number, and only that");
@@ -181,7 +188,8 @@ void check_channel(const InvokeBody& body) {
 // The shell opener's arguments, read as "plugin:shell|open" reads them.
 void check_open(const InvokeBody& body) {
   const Invocation invocation = invocation_of(body, "open");
-  const Result<std::string> path = keymoor::bridge::required_argument<std::string>(invocation, "path");
+  const Result<std::string> path =
+      keymoor::bridge::required_argument<std::string>(invocation, "path");
   const json* path_value = member(body, "path");
   require(path.has_value() == (path_value != nullptr && path_value->is_string()),
           "a path decodes exactly when it is text");

@@ -59,14 +59,14 @@ bool is_visible(std::string_view text) {
 std::string repost(const PostedMessage& message) {
   json headers = json::object();
   for (const auto& [name, value] : message.headers) headers[name] = value;
-  json text = {{"cmd", message.cmd},
-               {"callback", message.callback},
-               {"error", message.error},
-               {"payload", message.payload},
-               {"options",
-                {{"headers", headers},
-                 {"customProtocolIpcBlocked", message.custom_protocol_ipc_blocked}}},
-               {"__BRIDGE_INVOKE_KEY__", message.invoke_key}};
+  json text = {
+      {"cmd", message.cmd},
+      {"callback", message.callback},
+      {"error", message.error},
+      {"payload", message.payload},
+      {"options",
+       {{"headers", headers}, {"customProtocolIpcBlocked", message.custom_protocol_ipc_blocked}}},
+      {"__BRIDGE_INVOKE_KEY__", message.invoke_key}};
   return keymoor::bridge::json_dump(text);
 }
 
@@ -86,7 +86,8 @@ std::string embedded_json_of(std::string_view script, std::uint32_t id) {
   std::string out;
   for (std::size_t i = 0; i < inner.size(); ++i) {
     const char c = inner[i];
-    require(c != '\'' && c != '\n' && c != '\r', "the JSON.parse string has no bare quote or break");
+    require(c != '\'' && c != '\n' && c != '\r',
+            "the JSON.parse string has no bare quote or break");
     if (c != '\\') {
       out.push_back(c);
       continue;
@@ -104,8 +105,8 @@ void check_error_script(const keymoor::Error& error) {
   const std::string script = keymoor::bridge::posted_message_error_script(error);
   constexpr std::string_view kHead = "console.error(";
   require(script.starts_with(kHead) && script.ends_with(")"), "the answer is one console.error");
-  const std::string_view argument = std::string_view(script).substr(
-      kHead.size(), script.size() - kHead.size() - 1);
+  const std::string_view argument =
+      std::string_view(script).substr(kHead.size(), script.size() - kHead.size() - 1);
   const Result<json> value = keymoor::bridge::parse_json_text(argument);
   require(value && value->is_string(), "console.error gets one JSON string");
   const auto& text = value->get_ref<const std::string&>();
@@ -119,14 +120,15 @@ void check_replies(const PostedMessage& message) {
       keymoor::bridge::reply_channels_for(message.custom_protocol_ipc_blocked, message.cmd);
 
   // A command that fails with the page's own value hands it back unchanged.
-  const auto failure = keymoor::bridge::posted_reply(Reply::fail(message.payload),
-                                                     message.callback, message.error, channels);
+  const auto failure = keymoor::bridge::posted_reply(Reply::fail(message.payload), message.callback,
+                                                     message.error, channels);
   const auto* script = std::get_if<keymoor::bridge::ScriptEvaluation>(&failure);
   require(script != nullptr, "a failure is always answered by a script");
   const Result<json> echoed =
       keymoor::bridge::parse_json_text(embedded_json_of(script->script, message.error));
-  require(echoed && keymoor::bridge::json_dump(*echoed) == keymoor::bridge::json_dump(message.payload),
-          "the failure value reaches the page as it was");
+  require(
+      echoed && keymoor::bridge::json_dump(*echoed) == keymoor::bridge::json_dump(message.payload),
+      "the failure value reaches the page as it was");
 
   // Any text a command answers with reaches the page as valid JSON: itself, or the parser's
   // description sent to the error callback.

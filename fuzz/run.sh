@@ -63,7 +63,8 @@ for name in "${names[@]}"; do
   grep -E '^stat::number_of_executed_units' "$log" || true
   if ((status != 0)); then
     echo "fuzz $name FAILED (exit $status); log: $log" >&2
-    grep -E -A40 '^(==[0-9]+==ERROR|invariant broken|SUMMARY|.*runtime error)' "$log" | head -n 80 >&2 || true
+    grep -E -A40 '^(==[0-9]+==ERROR|invariant broken|SUMMARY|.*runtime error)' "$log" |
+      head -n 80 >&2 || true
     failed+=("$name")
   fi
 done

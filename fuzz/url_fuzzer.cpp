@@ -18,8 +18,10 @@ using keymoor::url::HostKind;
 using keymoor::url::Url;
 
 const Url& base(std::string_view text) {
-  static const std::optional<Url> service = keymoor::url::parse("https://keymoor.example/vault/index.html?tab=1#top");
-  static const std::optional<Url> protocol = keymoor::url::parse("ipc://localhost/plugin%3Aapp%7Cversion");
+  static const std::optional<Url> service =
+      keymoor::url::parse("https://keymoor.example/vault/index.html?tab=1#top");
+  static const std::optional<Url> protocol =
+      keymoor::url::parse("ipc://localhost/plugin%3Aapp%7Cversion");
   require(service && protocol, "the fixed bases parse");
   return text == "service" ? *service : *protocol;
 }
@@ -43,7 +45,8 @@ void check_parsed(const Url& url) {
 
   const std::optional<Url> again = keymoor::url::parse(href);
   require(again.has_value(), "an href parses", href);
-  require(again->href() == href, "an href parses back to the same href", href + " -> " + again->href());
+  require(again->href() == href, "an href parses back to the same href",
+          href + " -> " + again->href());
   require(same_components(url, *again), "an href parses back to the same components");
   // An absolute address ignores the base it is parsed against.
   const std::optional<Url> against_base = keymoor::url::parse(href, &base("service"));

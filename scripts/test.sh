@@ -8,3 +8,11 @@ bash scripts/install-deps.sh
 cmake --preset linux-debug
 cmake --build --preset linux-debug
 ctest --preset linux-debug "$@"
+
+# The fuzzers of every decoder that reads page input: a clang 16 + libc++ build, each fuzzer run
+# briefly on its seed corpus. Skipped when ctest was given a selection.
+if (($# == 0)); then
+  cmake --preset linux-fuzz
+  cmake --build --preset linux-fuzz
+  ctest --preset linux-fuzz
+fi
