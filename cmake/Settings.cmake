@@ -21,8 +21,9 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion -Wnon-virtual-dtor
     -Woverloaded-virtual -Wimplicit-fallthrough -Wno-missing-field-initializers -Werror)
 endif()
-# GCC 12 reports overlapping copies inside std::string's operator+ when optimising (GCC bug
-# 105329), a false positive in the standard library's own code.
+# When optimising, GCC 12 reports overlapping copies inside std::string's operator+ (GCC bug
+# 105329) and frees of non-heap objects inside std::variant's moves: false positives in the
+# standard library's own code.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-  target_compile_options(keymoor_warnings INTERFACE -Wno-restrict)
+  target_compile_options(keymoor_warnings INTERFACE -Wno-restrict -Wno-free-nonheap-object)
 endif()
