@@ -11,13 +11,13 @@
 #include <string_view>
 #include <utility>
 
-#include "bridge/arguments.h"
-#include "bridge/channel.h"
-#include "bridge/event_name.h"
-#include "bridge/event_target.h"
+#include "bridge/channels/channel.h"
+#include "bridge/dispatch/arguments.h"
 #include "bridge/json_text.h"
 #include "fuzz_support.h"
-#include "window/program_table.h"
+#include "plugins/event/event_name.h"
+#include "plugins/event/event_target.h"
+#include "plugins/shell/program_table.h"
 
 namespace {
 

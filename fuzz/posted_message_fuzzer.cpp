@@ -8,10 +8,10 @@
 #include <utility>
 #include <variant>
 
-#include "bridge/channel.h"
+#include "bridge/channels/channel.h"
 #include "bridge/json_text.h"
-#include "bridge/posted_message.h"
-#include "bridge/posted_message_reply.h"
+#include "bridge/transport/posted_message.h"
+#include "bridge/transport/posted_message_reply.h"
 #include "fuzz_support.h"
 
 namespace {

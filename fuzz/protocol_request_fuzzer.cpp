@@ -13,9 +13,9 @@
 #include <utility>
 #include <variant>
 
-#include "bridge/channel.h"
+#include "bridge/channels/channel.h"
 #include "bridge/json_text.h"
-#include "bridge/protocol_decoder.h"
+#include "bridge/transport/protocol_decoder.h"
 #include "fuzz_support.h"
 #include "platform/shell.h"
 #include "support/url.h"

@@ -8,8 +8,8 @@
 #include <sstream>
 #include <string>
 
-#include "app/startup.h"
 #include "bridge/bridge.h"
+#include "main/startup.h"
 #include "support/app_fixture.h"
 #include "window/main_window.h"
 
@@ -22,9 +22,9 @@ struct BridgeFixture {
   bridge::Bridge* bridge = nullptr;
 
   BridgeFixture() {
-    app.application.attach_bridge(bridge::Bridge::create(app.application, diagnostics).value());
+    (void)app.application.start_bridge(diagnostics).value();
     bridge = app.application.bridge();
-    for (const app::Plugin& plugin : app::built_in_plugins()) {
+    for (const app::Plugin& plugin : startup::built_in_plugins()) {
       if (plugin.initialize) (void)plugin.initialize(app.application);
     }
     (void)window::create_main_window(app.application).value();

@@ -11,16 +11,16 @@
 #include <memory>
 #include <string>
 
-#include "bridge/event_system.h"
+#include "plugins/event/event_system.h"
 #include "support/app_fixture.h"
 
 namespace keymoor {
 namespace {
 
-using bridge::EventName;
-using bridge::EventSystem;
-using bridge::EventTarget;
-using bridge::EventTargetKind;
+using plugins::EventName;
+using plugins::EventSystem;
+using plugins::EventTarget;
+using plugins::EventTargetKind;
 
 constexpr std::string_view kPayload = R"({"vault":"personal","items":12,"locked":false})";
 

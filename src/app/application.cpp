@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "bridge/bridge.h"
-#include "bridge/event_system.h"
 
 namespace keymoor::app {
 
@@ -16,11 +15,22 @@ Application::Application(platform::Shell& shell, Manifest manifest, std::vector<
 
 Application::~Application() = default;
 
-void Application::attach_bridge(std::unique_ptr<bridge::Bridge> bridge) {
-  bridge_ = std::move(bridge);
+Status Application::start_bridge(std::ostream& diagnostics) {
+  bridge::Settings settings{
+      .addressing = shell_.protocol_addressing(),
+      .frontend_location = manifest_.frontend_location,
+      .prototype_freeze = manifest_.app.security.freeze_prototype ? bridge::PrototypeFreeze::On
+                                                                  : bridge::PrototypeFreeze::Off,
+      .plugin_scripts = {},
+  };
+  for (const Plugin& plugin : plugins_) settings.plugin_scripts.push_back(plugin.page_script);
+  auto created = bridge::Bridge::create(*this, std::move(settings), diagnostics);
+  if (!created) return std::unexpected(created.error());
+  bridge_ = std::move(*created);
+  return {};
 }
 
-void Application::attach_events(std::unique_ptr<bridge::EventSystem> events) {
+void Application::attach_events(std::unique_ptr<WindowObserver> events) {
   events_ = std::move(events);
   close_guard = [events = events_.get()](std::string_view label) {
     return events->keeps_open(label);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <iosfwd>
 #include <map>
 #include <memory>
 #include <optional>
@@ -10,18 +11,19 @@
 
 #include "app/manifest.h"
 #include "app/plugin.h"
+#include "app/window_observer.h"
+#include "bridge/host.h"
 #include "platform/shell.h"
 
 namespace keymoor::bridge {
 class Bridge;
-class EventSystem;
 }
 
 namespace keymoor::app {
 
 // The running application: the manifest, the plug-ins, the window and tray registries and
 // the exit sequence. Lives on the main thread; the few members other threads may use say so.
-class Application {
+class Application final : public bridge::Host {
  public:
   Application(platform::Shell& shell, Manifest manifest, std::vector<Plugin> plugins,
               std::string invoke_key);
@@ -33,11 +35,12 @@ class Application {
   const Manifest& manifest() const { return manifest_; }
   const std::vector<Plugin>& plugins() const { return plugins_; }
   // Any thread. The process's invoke key; never logged.
-  const std::string& invoke_key() const { return invoke_key_; }
+  const std::string& invoke_key() const override { return invoke_key_; }
 
-  // The page bridge; set once during start-up, before any window exists.
+  // The page bridge; started once during start-up, before any window exists, with the page
+  // scripts of the plug-ins. `diagnostics` receives the message entry's one-line notes.
   bridge::Bridge* bridge() const { return bridge_.get(); }
-  void attach_bridge(std::unique_ptr<bridge::Bridge> bridge);
+  Status start_bridge(std::ostream& diagnostics);
 
   // --- Window registry (main thread)
   // Registers a created window; fails when its label is already in use.
@@ -49,9 +52,10 @@ class Application {
   void handle_window_event(std::string_view label, platform::WindowEvent& event);
   // Decides whether a user close of the window is kept from happening; none by default.
   std::function<bool(std::string_view label)> close_guard;
+  bool has_webview(std::string_view label) const override { return window(label) != nullptr; }
   // The event system; set once during start-up. It becomes the close guard and emits every
   // window event to the pages (after the close decision, before a destroyed window goes).
-  void attach_events(std::unique_ptr<bridge::EventSystem> events);
+  void attach_events(std::unique_ptr<WindowObserver> events);
 
   // --- Tray registry (main thread)
   // A fresh tray id: the process id, "-", and a process-wide counter starting at 1.
@@ -62,7 +66,7 @@ class Application {
   // --- Threads
   // Any thread. Runs the script in the labelled window's top-level document: at once on the
   // main thread, otherwise posted to the loop; a window that is gone by then is skipped.
-  void evaluate_script(std::string label, std::string script);
+  void evaluate_script(std::string label, std::string script) override;
 
   // --- Exit
   // Any thread. Posts an exit request with the code; the loop then runs the exit sequence.
@@ -84,7 +88,7 @@ class Application {
   std::atomic<std::uint32_t> tray_counter_{0};
   bool exiting_ = false;
   // Before bridge_: the event commands that its workers run use it until they are joined.
-  std::unique_ptr<bridge::EventSystem> events_;
+  std::unique_ptr<WindowObserver> events_;
   // Last: destroyed first, so its workers are joined while windows and trays still exist.
   std::unique_ptr<bridge::Bridge> bridge_;
 };

@@ -5,16 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "bridge/channel.h"
-#include "bridge/command.h"
+#include "bridge/channels/channel.h"
+#include "bridge/dispatch/command.h"
+#include "bridge/dispatch/worker_pool.h"
+#include "bridge/host.h"
 #include "bridge/message.h"
-#include "bridge/permission_authority.h"
-#include "bridge/worker_pool.h"
+#include "bridge/permissions/permission_authority.h"
 #include "platform/shell.h"
-
-namespace keymoor::app {
-class Application;
-}
 
 namespace keymoor::bridge {
 
@@ -23,7 +20,7 @@ namespace keymoor::bridge {
 class Bridge {
  public:
   // `diagnostics` receives the one-line notes of the message entry (standard error).
-  static Result<std::unique_ptr<Bridge>> create(app::Application& application,
+  static Result<std::unique_ptr<Bridge>> create(Host& host, Settings settings,
                                                 std::ostream& diagnostics);
   ~Bridge();
   Bridge(const Bridge&) = delete;
@@ -47,11 +44,11 @@ class Bridge {
   const PermissionAuthority& permissions() const { return *permissions_; }
 
  private:
-  Bridge(app::Application& application, std::unique_ptr<PermissionAuthority> permissions,
+  Bridge(Host& host, Settings settings, std::unique_ptr<PermissionAuthority> permissions,
          std::ostream& diagnostics);
-  bool has_webview(const std::string& label) const;
 
-  app::Application& application_;
+  Host& host_;
+  Settings settings_;
   std::unique_ptr<PermissionAuthority> permissions_;
   std::ostream& diagnostics_;
   CommandRegistry commands_;

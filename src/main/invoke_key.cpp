@@ -1,10 +1,10 @@
-#include "app/invoke_key.h"
+#include "main/invoke_key.h"
 
 #include <array>
 
 #include "support/z85.h"
 
-namespace keymoor::app {
+namespace keymoor::startup {
 
 std::string encode_invoke_key(std::span<const std::uint8_t, kInvokeKeyBytes> bytes) {
   static_assert(kInvokeKeyBytes % 4 == 0, "Z85 encodes whole groups of 4 bytes");
@@ -20,4 +20,4 @@ Result<std::string> make_invoke_key(platform::Shell& shell) {
   return encode_invoke_key(bytes);
 }
 
-}  // namespace keymoor::app
+}  // namespace keymoor::startup

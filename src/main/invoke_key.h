@@ -8,7 +8,7 @@
 #include "platform/shell.h"
 #include "support/error.h"
 
-namespace keymoor::app {
+namespace keymoor::startup {
 
 // Number of random bytes behind an invoke key; their Z85 text is 20 characters long.
 inline constexpr std::size_t kInvokeKeyBytes = 16;
@@ -21,4 +21,4 @@ Result<std::string> make_invoke_key(platform::Shell& shell);
 // The Z85 text of the given key bytes.
 std::string encode_invoke_key(std::span<const std::uint8_t, kInvokeKeyBytes> bytes);
 
-}  // namespace keymoor::app
+}  // namespace keymoor::startup

@@ -1,15 +1,16 @@
-#include "app/runtime_folder.h"
+#include "main/runtime_folder.h"
 
 #include <filesystem>
 
-namespace keymoor::app {
+namespace keymoor::startup {
 
-std::optional<std::string> fixed_runtime_folder(const WebviewInstall& install,
+std::optional<std::string> fixed_runtime_folder(const app::WebviewInstall& install,
                                                 const Result<std::string>& executable_path) {
-  if (install.mode != WebviewInstall::Mode::FixedRuntime || !executable_path) return std::nullopt;
+  if (install.mode != app::WebviewInstall::Mode::FixedRuntime || !executable_path)
+    return std::nullopt;
   std::filesystem::path folder = std::filesystem::path(*executable_path).parent_path();
   if (folder.empty()) return std::nullopt;
   return (folder / install.fixed_runtime_folder).string();
 }
 
-}  // namespace keymoor::app
+}  // namespace keymoor::startup

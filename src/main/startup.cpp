@@ -1,25 +1,23 @@
-#include "app/startup.h"
+#include "main/startup.h"
 
 #include <algorithm>
 #include <iostream>
 #include <optional>
 #include <utility>
 
-#include "app/invoke_key.h"
 #include "app/manifest.h"
-#include "app/runtime_folder.h"
-#include "bridge/app_commands.h"
-#include "bridge/bridge.h"
-#include "bridge/event_commands.h"
-#include "bridge/event_system.h"
-#include "bridge/page_scripts.h"
-#include "bridge/webview_commands.h"
-#include "bridge/window_commands.h"
+#include "main/invoke_key.h"
+#include "main/runtime_folder.h"
+#include "plugins/app/app_plugin.h"
+#include "plugins/event/event_plugin.h"
+#include "plugins/path/path_plugin.h"
+#include "plugins/webview/webview_plugin.h"
+#include "plugins/window/window_plugin.h"
 
-namespace keymoor::app {
+namespace keymoor::startup {
 
-Builder& Builder::plugin(Plugin plugin) {
-  std::erase_if(plugins_, [&](const Plugin& p) { return p.name == plugin.name; });
+Builder& Builder::plugin(app::Plugin plugin) {
+  std::erase_if(plugins_, [&](const app::Plugin& p) { return p.name == plugin.name; });
   plugins_.push_back(std::move(plugin));
   return *this;
 }
@@ -29,36 +27,13 @@ Builder& Builder::setup(SetupHook hook) {
   return *this;
 }
 
-std::vector<Plugin> built_in_plugins() {
-  // Commands go into the bridge's registry as each plug-in is initialised.
-  auto commands = [](void (*register_commands)(bridge::CommandRegistry&, bridge::WorkerPool&)) {
-    return [register_commands](Application& application) -> Status {
-      bridge::Bridge& bridge = *application.bridge();
-      register_commands(bridge.commands(), bridge.workers());
-      return {};
-    };
-  };
-  std::vector<Plugin> plugins;
-  plugins.push_back({.name = "path", .page_script = bridge::path_page_script(), .initialize = {}});
-  plugins.push_back({.name = "event",
-                     .page_script = bridge::event_page_script(),
-                     .initialize = [](Application& application) -> Status {
-                       auto events = std::make_unique<bridge::EventSystem>(application);
-                       bridge::Bridge& bridge = *application.bridge();
-                       bridge::register_event_commands(bridge.commands(), bridge.workers(), *events);
-                       application.attach_events(std::move(events));
-                       return {};
-                     }});
-  plugins.push_back({.name = "window",
-                     .page_script = bridge::window_page_script(),
-                     .initialize = commands(bridge::register_window_commands)});
-  plugins.push_back({.name = "webview",
-                     .page_script = {},
-                     .initialize = commands(bridge::register_webview_commands)});
-  plugins.push_back({.name = "app", .page_script = {}, .initialize = [](Application& application) -> Status {
-                       bridge::register_app_commands(application.bridge()->commands());
-                       return {};
-                     }});
+std::vector<app::Plugin> built_in_plugins() {
+  std::vector<app::Plugin> plugins;
+  plugins.push_back(plugins::path_plugin());
+  plugins.push_back(plugins::event_plugin());
+  plugins.push_back(plugins::window_plugin());
+  plugins.push_back(plugins::webview_plugin());
+  plugins.push_back(plugins::app_plugin());
   for (const char* name : {"resources", "image", "menu", "tray", "__BRIDGE_CHANNEL__"}) {
     plugins.push_back({.name = name, .page_script = {}, .initialize = {}});
   }
@@ -66,9 +41,9 @@ std::vector<Plugin> built_in_plugins() {
 }
 
 int run(Builder builder, const Platform& platform, std::ostream& err) {
-  std::optional<Result<Manifest>> built;
+  std::optional<Result<app::Manifest>> built;
   Status started = platform.run_on_thread_with_stack(manifest_thread_stack_bytes,
-                                                     [&built] { built = build_manifest(); });
+                                                     [&built] { built = app::build_manifest(); });
   if (!started) {
     err << "unable to create thread with 8MiB stack\n";
     return fatal_status;
@@ -101,21 +76,19 @@ int run(Builder builder, const Platform& platform, std::ostream& err) {
   // Registration order: the program's plug-ins, then the built-in ones. The built-in ones are
   // initialised as they are registered, the program's afterwards.
   const std::size_t program_plugins = builder.plugins_.size();
-  std::vector<Plugin> plugins = std::move(builder.plugins_);
-  for (Plugin& plugin : built_in_plugins()) plugins.push_back(std::move(plugin));
-  Application application(native, std::move(built->value()), std::move(plugins),
-                          std::move(*invoke_key));
-  auto bridge = bridge::Bridge::create(application, err);
-  if (!bridge) return fatal(bridge.error());
-  application.attach_bridge(std::move(*bridge));
+  std::vector<app::Plugin> plugins = std::move(builder.plugins_);
+  for (app::Plugin& plugin : built_in_plugins()) plugins.push_back(std::move(plugin));
+  app::Application application(native, std::move(built->value()), std::move(plugins),
+                               std::move(*invoke_key));
+  if (Status bridge = application.start_bridge(err); !bridge) return fatal(bridge.error());
 
-  const std::vector<Plugin>& registered = application.plugins();
-  std::vector<const Plugin*> initialisation_order;
+  const std::vector<app::Plugin>& registered = application.plugins();
+  std::vector<const app::Plugin*> initialisation_order;
   for (std::size_t i = program_plugins; i < registered.size(); ++i) {
     initialisation_order.push_back(&registered[i]);
   }
   for (std::size_t i = 0; i < program_plugins; ++i) initialisation_order.push_back(&registered[i]);
-  for (const Plugin* plugin : initialisation_order) {
+  for (const app::Plugin* plugin : initialisation_order) {
     if (!plugin->initialize) continue;
     if (Status initialized = plugin->initialize(application); !initialized) {
       return fatal(initialized.error());
@@ -132,4 +105,4 @@ int run(Builder builder, const Platform& platform, std::ostream& err) {
   });
 }
 
-}  // namespace keymoor::app
+}  // namespace keymoor::startup

@@ -10,9 +10,9 @@
 #include "app/application.h"
 #include "app/plugin.h"
 
-namespace keymoor::app {
+namespace keymoor::startup {
 
-using SetupHook = std::function<Status(Application&)>;
+using SetupHook = std::function<Status(app::Application&)>;
 
 // What start-up takes from the platform.
 struct Platform {
@@ -24,14 +24,14 @@ struct Platform {
 class Builder {
  public:
   // Registers a plug-in; a plug-in of the same name is removed first, so the newest comes last.
-  Builder& plugin(Plugin plugin);
+  Builder& plugin(app::Plugin plugin);
   Builder& setup(SetupHook hook);
 
-  const std::vector<Plugin>& plugins() const { return plugins_; }
+  const std::vector<app::Plugin>& plugins() const { return plugins_; }
 
  private:
   friend int run(Builder, const Platform&, std::ostream&);
-  std::vector<Plugin> plugins_;
+  std::vector<app::Plugin> plugins_;
   SetupHook setup_;
 };
 
@@ -39,10 +39,10 @@ inline constexpr std::size_t manifest_thread_stack_bytes = 8 * 1024 * 1024;
 inline constexpr int fatal_status = 101;
 
 // The shell's built-in plug-ins in registration order, the channel plug-in last.
-std::vector<Plugin> built_in_plugins();
+std::vector<app::Plugin> built_in_plugins();
 
 // Assembles and runs the application; returns the process's exit status. Fatal start-up
 // failures write one line to `err` and give 101.
 int run(Builder builder, const Platform& platform, std::ostream& err);
 
-}  // namespace keymoor::app
+}  // namespace keymoor::startup

@@ -8,7 +8,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "bridge/page_scripts.h"
+#include "bridge/scripts/page_scripts.h"
+#include "plugins/event/event_plugin.h"
+#include "plugins/path/path_plugin.h"
+#include "plugins/shell/shell_plugin.h"
+#include "plugins/window/window_plugin.h"
 
 int main(int argc, char** argv) {
   if (argc != 7) {
@@ -17,10 +21,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   namespace bridge = keymoor::bridge;
-  const std::vector<std::string> plugins = {bridge::shell_page_script(),
-                                            bridge::path_page_script(),
-                                            bridge::event_page_script(),
-                                            bridge::window_page_script()};
+  namespace plugins = keymoor::plugins;
+  const std::vector<std::string> scripts = {
+      plugins::shell_page_script(), plugins::path_page_script(), plugins::event_page_script(),
+      plugins::window_page_script()};
   bridge::BootstrapValues values{
       .os_name = argv[1],
       .protocol_scheme = argv[2],
@@ -30,7 +34,7 @@ int main(int argc, char** argv) {
       .prototype_freeze = std::string_view(argv[6]) == "on" ? bridge::PrototypeFreeze::On
                                                             : bridge::PrototypeFreeze::Off,
       .plugin_scripts = {}};
-  for (const std::string& script : plugins) values.plugin_scripts.push_back(script);
+  for (const std::string& script : scripts) values.plugin_scripts.push_back(script);
   std::cout << nlohmann::json(bridge::bridge_bootstrap(values)).dump() << '\n';
   return 0;
 }

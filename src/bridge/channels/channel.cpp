@@ -1,9 +1,9 @@
-#include "bridge/channel.h"
+#include "bridge/channels/channel.h"
 
 #include <utility>
 
 #include "bridge/json_text.h"
-#include "bridge/protocol_headers.h"
+#include "bridge/transport/protocol_headers.h"
 
 namespace keymoor::bridge {
 namespace {

@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "bridge/command.h"
+#include "bridge/dispatch/command.h"
 #include "support/error.h"
 
 // Reading command arguments from an invocation's argument object. Arguments are members named

@@ -1,10 +1,8 @@
-#include "bridge/async_command.h"
+#include "bridge/dispatch/async_command.h"
 
 #include <atomic>
 #include <memory>
 #include <utility>
-
-#include "app/application.h"
 
 namespace keymoor::bridge {
 
@@ -36,28 +34,26 @@ std::string ordered_json_text(const nlohmann::ordered_json& value) {
   return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-void answer_on_loop(app::Application& application, ReplyPath reply, LoopWork work) {
+void answer_on_loop(platform::Shell& shell, ReplyPath reply, LoopWork work) {
   auto pending = std::make_shared<PendingReply>(std::move(reply));
-  const bool posted =
-      application.shell().post([pending, &application, work = std::move(work)] {
-        Result<nlohmann::ordered_json> outcome = work(application);
-        if (outcome) {
-          pending->answer(Reply::ok_json(ordered_json_text(*outcome)));
-        } else {
-          pending->answer(Reply::fail(outcome.error().message));
-        }
-      });
+  const bool posted = shell.post([pending, work = std::move(work)] {
+    Result<nlohmann::ordered_json> outcome = work();
+    if (outcome) {
+      pending->answer(Reply::ok_json(ordered_json_text(*outcome)));
+    } else {
+      pending->answer(Reply::fail(outcome.error().message));
+    }
+  });
   // The refused task is already destroyed, but `pending` still holds the reply: answer here
   // rather than from whichever thread drops the last reference.
   if (!posted) pending->answer(Reply::fail(std::string(kEventLoopEnded)));
 }
 
-void answer_async(WorkerPool& pool, app::Application& application, ReplyPath reply,
-                  LoopWork work) {
+void answer_async(WorkerPool& pool, platform::Shell& shell, ReplyPath reply, LoopWork work) {
   // The reply path is shared so that it is still at hand when the pool refuses the task.
   auto shared_reply = std::make_shared<ReplyPath>(std::move(reply));
-  Status submitted = pool.submit([shared_reply, &application, work = std::move(work)]() mutable {
-    answer_on_loop(application, std::move(*shared_reply), std::move(work));
+  Status submitted = pool.submit([shared_reply, &shell, work = std::move(work)]() mutable {
+    answer_on_loop(shell, std::move(*shared_reply), std::move(work));
   });
   if (!submitted) (*shared_reply)(Reply::fail(submitted.error().message));
 }

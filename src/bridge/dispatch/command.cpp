@@ -1,4 +1,4 @@
-#include "bridge/command.h"
+#include "bridge/dispatch/command.h"
 
 #include <utility>
 

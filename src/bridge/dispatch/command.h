@@ -8,16 +8,12 @@
 
 #include "bridge/message.h"
 
-namespace keymoor::app {
-class Application;
-}
-
 // Commands that pages may call, by full name ("plugin:window|title"), and what a handler gets.
 namespace keymoor::bridge {
 
-// One admitted invocation as a handler sees it.
+// One admitted invocation as a handler sees it. What a handler needs of the running application
+// it holds itself, from its plug-in's registration.
 struct Invocation {
-  app::Application* application = nullptr;
   std::string window_label;   // the calling window
   std::string webview_label;  // the calling web view
   std::string command;        // the part after "|", as argument errors name it

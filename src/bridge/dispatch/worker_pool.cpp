@@ -1,4 +1,4 @@
-#include "bridge/worker_pool.h"
+#include "bridge/dispatch/worker_pool.h"
 
 #include <utility>
 

@@ -1,10 +1,10 @@
-#include "bridge/permission_authority.h"
+#include "bridge/permissions/permission_authority.h"
 
 #include <algorithm>
 #include <mutex>
 #include <utility>
 
-#include "bridge/channel.h"
+#include "bridge/channels/channel.h"
 
 namespace keymoor::bridge {
 namespace {

@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "bridge/permission_catalogue.h"
-#include "bridge/permission_command_name.h"
-#include "bridge/permission_origin.h"
-#include "bridge/permission_table.h"
+#include "bridge/permissions/permission_catalogue.h"
+#include "bridge/permissions/permission_command_name.h"
+#include "bridge/permissions/permission_origin.h"
+#include "bridge/permissions/permission_table.h"
 #include "support/error.h"
 #include "support/url.h"
 

@@ -1,4 +1,4 @@
-#include "bridge/permission_catalogue.h"
+#include "bridge/permissions/permission_catalogue.h"
 
 #include <algorithm>
 #include <span>

@@ -1,4 +1,4 @@
-#include "bridge/permission_command_name.h"
+#include "bridge/permissions/permission_command_name.h"
 
 namespace keymoor::bridge {
 

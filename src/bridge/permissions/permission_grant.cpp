@@ -1,4 +1,4 @@
-#include "bridge/permission_grant.h"
+#include "bridge/permissions/permission_grant.h"
 
 #include <algorithm>
 #include <set>

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "bridge/permission_catalogue.h"
-#include "bridge/permission_table.h"
+#include "bridge/permissions/permission_catalogue.h"
+#include "bridge/permissions/permission_table.h"
 #include "support/error.h"
 
 // A grant of permissions to windows and web views, and its resolution into a permission table.

@@ -1,4 +1,4 @@
-#include "bridge/permission_origin.h"
+#include "bridge/permissions/permission_origin.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "bridge/permission_table.h"
+#include "bridge/permissions/permission_table.h"
 
 #include <algorithm>
 #include <array>

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "bridge/permission_origin.h"
+#include "bridge/permissions/permission_origin.h"
 #include "support/wildcard.h"
 
 // The resolved permission table: which command names admit which callers.

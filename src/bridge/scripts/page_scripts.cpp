@@ -1,8 +1,8 @@
-#include "bridge/page_scripts.h"
+#include "bridge/scripts/page_scripts.h"
 
 #include <array>
 
-#include "bridge/script_template.h"
+#include "bridge/scripts/script_template.h"
 
 namespace keymoor::embedded {
 extern const std::string_view page_object_creation_js;
@@ -13,10 +13,6 @@ extern const std::string_view page_mode_js;
 extern const std::string_view page_ipc_js;
 extern const std::string_view page_core_js;
 extern const std::string_view page_event_delivery_js;
-extern const std::string_view page_shell_link_js;
-extern const std::string_view page_path_plugin_js;
-extern const std::string_view page_event_plugin_js;
-extern const std::string_view page_window_drag_js;
 }  // namespace keymoor::embedded
 
 namespace keymoor::bridge {
@@ -76,18 +72,5 @@ std::vector<std::string> bridge_bootstrap(const BootstrapValues& values) {
   }
   return scripts;
 }
-
-std::string shell_page_script() { return std::string(embedded::page_shell_link_js); }
-
-std::string path_page_script(std::string_view separator, std::string_view delimiter) {
-  const std::string sep = template_text(separator);
-  const std::string list = template_text(delimiter);
-  const std::array fills{TemplateFill{"sep", sep}, TemplateFill{"delimiter", list}};
-  return render_template(embedded::page_path_plugin_js, fills);
-}
-
-std::string event_page_script() { return std::string(embedded::page_event_plugin_js); }
-
-std::string window_page_script() { return std::string(embedded::page_window_drag_js); }
 
 }  // namespace keymoor::bridge

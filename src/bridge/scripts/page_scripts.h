@@ -17,10 +17,6 @@ inline constexpr std::string_view kLinuxOsName = "linux";
 // configured to use it, which none is).
 inline constexpr std::string_view kPageFacingScheme = "http";
 
-// The path commands speak Windows paths on every build, so the page gets these on every build.
-inline constexpr std::string_view kPathSeparator = "\\";
-inline constexpr std::string_view kPathDelimiter = ";";
-
 enum class PrototypeFreeze { Off, On };
 
 struct BootstrapValues {
@@ -39,17 +35,5 @@ struct BootstrapValues {
 // (the only one that holds the invoke key), metadata, the core bundle, then each non-empty
 // plug-in script wrapped as "(function () { " + script + " })();".
 std::vector<std::string> bridge_bootstrap(const BootstrapValues& values);
-
-// Page scripts of the plug-ins, unwrapped, as bridge_bootstrap takes them.
-// Shell plug-in: "_blank" links with http, https, mailto or tel addresses go to
-// "plugin:shell|open".
-std::string shell_page_script();
-// Path plug-in: `plugins.path` = {sep, delimiter}.
-std::string path_page_script(std::string_view separator = kPathSeparator,
-                             std::string_view delimiter = kPathDelimiter);
-// Event plug-in: `__BRIDGE_EVENT_PLUGIN_INTERNALS__` with unregisterListener.
-std::string event_page_script();
-// Window plug-in: the drag-region rule.
-std::string window_page_script();
 
 }  // namespace keymoor::bridge

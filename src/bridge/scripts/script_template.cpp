@@ -1,4 +1,4 @@
-#include "bridge/script_template.h"
+#include "bridge/scripts/script_template.h"
 
 #include "bridge/json_text.h"
 

@@ -1,4 +1,4 @@
-#include "bridge/invoke_key_check.h"
+#include "bridge/transport/invoke_key_check.h"
 
 #include <cstddef>
 

@@ -1,8 +1,8 @@
-#include "bridge/media_type.h"
+#include "bridge/transport/media_type.h"
 
 #include <cstddef>
 
-#include "bridge/protocol_headers.h"
+#include "bridge/transport/protocol_headers.h"
 
 namespace keymoor::bridge {
 namespace {

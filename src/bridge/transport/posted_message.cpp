@@ -1,11 +1,11 @@
-#include "bridge/posted_message.h"
+#include "bridge/transport/posted_message.h"
 
 #include <limits>
 #include <utility>
 
 #include "bridge/json_text.h"
-#include "bridge/one_shot_reply.h"
-#include "bridge/protocol_headers.h"
+#include "bridge/transport/one_shot_reply.h"
+#include "bridge/transport/protocol_headers.h"
 
 namespace keymoor::bridge {
 namespace {

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bridge/message.h"
-#include "bridge/posted_message_reply.h"
+#include "bridge/transport/posted_message_reply.h"
 #include "support/error.h"
 
 // The posted-message endpoint: bridge messages that a page posts as JSON text through the web

@@ -1,9 +1,9 @@
-#include "bridge/posted_message_reply.h"
+#include "bridge/transport/posted_message_reply.h"
 
 #include <utility>
 
 #include "bridge/json_text.h"
-#include "bridge/reply_script.h"
+#include "bridge/transport/reply_script.h"
 
 namespace keymoor::bridge {
 namespace {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <variant>
 
-#include "bridge/channel.h"
+#include "bridge/channels/channel.h"
 #include "bridge/message.h"
 
 // The posted-message reply path: a reply becomes a script evaluated in the page or, where the

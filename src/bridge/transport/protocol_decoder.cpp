@@ -1,4 +1,4 @@
-#include "bridge/protocol_decoder.h"
+#include "bridge/transport/protocol_decoder.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "bridge/json_text.h"
-#include "bridge/media_type.h"
-#include "bridge/protocol_headers.h"
+#include "bridge/transport/media_type.h"
+#include "bridge/transport/protocol_headers.h"
 #include "support/url.h"
 
 namespace keymoor::bridge {

@@ -1,12 +1,12 @@
-#include "bridge/protocol_endpoint.h"
+#include "bridge/transport/protocol_endpoint.h"
 
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "bridge/json_text.h"
-#include "bridge/one_shot_reply.h"
-#include "bridge/protocol_decoder.h"
+#include "bridge/transport/one_shot_reply.h"
+#include "bridge/transport/protocol_decoder.h"
 
 namespace keymoor::bridge {
 namespace {

@@ -1,4 +1,4 @@
-#include "bridge/protocol_headers.h"
+#include "bridge/transport/protocol_headers.h"
 
 #include <cstddef>
 

@@ -1,9 +1,9 @@
-#include "bridge/bundle_type.h"
+#include "plugins/app/bundle_type.h"
 
 #include <array>
 #include <utility>
 
-namespace keymoor::bridge {
+namespace keymoor::plugins {
 
 namespace {
 
@@ -58,4 +58,4 @@ std::string bundle_marker_text() {
 
 std::optional<std::string> bundle_type() { return bundle_type_from_marker(bundle_marker_text()); }
 
-}  // namespace keymoor::bridge
+}  // namespace keymoor::plugins

@@ -8,7 +8,7 @@
 // The kind of installer package the executable was built for. A packaging step finds the marker
 // text in the executable's read-only data and overwrites its last three letters with the kind
 // it packages; the program reads the marker back at run time.
-namespace keymoor::bridge {
+namespace keymoor::plugins {
 
 inline constexpr std::size_t kBundleMarkerLength = 27;
 
@@ -23,4 +23,4 @@ std::string bundle_marker_text();
 // bundle_type_from_marker(bundle_marker_text()).
 std::optional<std::string> bundle_type();
 
-}  // namespace keymoor::bridge
+}  // namespace keymoor::plugins

@@ -1,8 +1,8 @@
-#include "bridge/event_id.h"
+#include "plugins/event/event_id.h"
 
 #include <atomic>
 
-namespace keymoor::bridge {
+namespace keymoor::plugins {
 
 EventId next_event_id() {
   // Shared by every web view and by the shell's own listeners: ids never meet twice.
@@ -10,4 +10,4 @@ EventId next_event_id() {
   return counter.fetch_add(1, std::memory_order_relaxed);
 }
 
-}  // namespace keymoor::bridge
+}  // namespace keymoor::plugins

@@ -1,9 +1,9 @@
-#include "bridge/event_listener_registry.h"
+#include "plugins/event/event_listener_registry.h"
 
 #include <algorithm>
 #include <utility>
 
-namespace keymoor::bridge {
+namespace keymoor::plugins {
 
 void ListenerRegistry::add(std::string_view webview, std::string_view event,
                            PageListener listener) {
@@ -56,4 +56,4 @@ bool ListenerRegistry::contains(std::string_view event, const ListenerFilter& ma
   });
 }
 
-}  // namespace keymoor::bridge
+}  // namespace keymoor::plugins

@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "bridge/event_id.h"
-#include "bridge/event_target.h"
+#include "plugins/event/event_id.h"
+#include "plugins/event/event_target.h"
 
-namespace keymoor::bridge {
+namespace keymoor::plugins {
 
 // One listener that a page registered.
 struct PageListener {
@@ -50,4 +50,4 @@ class ListenerRegistry {
   std::map<std::string, Sets, std::less<>> webviews_;
 };
 
-}  // namespace keymoor::bridge
+}  // namespace keymoor::plugins

@@ -1,11 +1,11 @@
-#include "bridge/event_name.h"
+#include "plugins/event/event_name.h"
 
 #include <cassert>
 #include <cstdint>
 #include <optional>
 #include <utility>
 
-namespace keymoor::bridge {
+namespace keymoor::plugins {
 
 namespace {
 
@@ -71,4 +71,4 @@ EventName EventName::known(std::string_view text) {
   return EventName(std::string(text));
 }
 
-}  // namespace keymoor::bridge
+}  // namespace keymoor::plugins

@@ -8,7 +8,7 @@
 // Event names: what a page listens to and emits. The names travel inside delivery scripts
 // between single quotes as they stand, so the rule that admits them is also what keeps quotes,
 // backslashes and line breaks out of those scripts.
-namespace keymoor::bridge {
+namespace keymoor::plugins {
 
 inline constexpr std::string_view kEventNameRule =
     "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.";
@@ -38,4 +38,4 @@ class EventName {
   std::string text_;
 };
 
-}  // namespace keymoor::bridge
+}  // namespace keymoor::plugins

@@ -1,9 +1,9 @@
-#include "bridge/event_name.h"
+#include "plugins/event/event_name.h"
 
 #include <algorithm>
 #include <iterator>
 
-namespace keymoor::bridge {
+namespace keymoor::plugins {
 
 namespace {
 
@@ -207,4 +207,4 @@ bool is_unicode_alphanumeric(char32_t code_point) {
   return range != std::end(kAlphanumeric) && range->first <= code_point;
 }
 
-}  // namespace keymoor::bridge
+}  // namespace keymoor::plugins

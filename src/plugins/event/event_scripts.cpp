@@ -1,8 +1,8 @@
-#include "bridge/event_scripts.h"
+#include "plugins/event/event_scripts.h"
 
 #include <nlohmann/json.hpp>
 
-namespace keymoor::bridge {
+namespace keymoor::plugins {
 
 namespace {
 
@@ -52,4 +52,4 @@ std::string delivery_script(const EventName& event, std::string_view payload_jso
   return script;
 }
 
-}  // namespace keymoor::bridge
+}  // namespace keymoor::plugins

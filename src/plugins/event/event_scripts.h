@@ -5,13 +5,13 @@
 #include <string>
 #include <string_view>
 
-#include "bridge/event_id.h"
-#include "bridge/event_name.h"
-#include "bridge/event_target.h"
+#include "plugins/event/event_id.h"
+#include "plugins/event/event_name.h"
+#include "plugins/event/event_target.h"
 
 // The scripts the shell evaluates in a page for its event listeners. Their global names are
 // shared with the page runtime, which reads the registry and defines the delivery function.
-namespace keymoor::bridge {
+namespace keymoor::plugins {
 
 inline constexpr std::string_view kPageListenerRegistry =
     "__internal_unstable_listeners_object_id__";
@@ -28,4 +28,4 @@ std::string listen_script(const EventName& event, const EventTarget& target,
 std::string delivery_script(const EventName& event, std::string_view payload_json,
                             std::span<const EventId> ids);
 
-}  // namespace keymoor::bridge
+}  // namespace keymoor::plugins

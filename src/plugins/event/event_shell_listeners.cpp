@@ -1,8 +1,8 @@
-#include "bridge/event_shell_listeners.h"
+#include "plugins/event/event_shell_listeners.h"
 
 #include <utility>
 
-namespace keymoor::bridge {
+namespace keymoor::plugins {
 
 EventId ShellListeners::add(EventName event, EventTarget target, ShellListener handler) {
   const EventId id = next_event_id();
@@ -34,4 +34,4 @@ void ShellListeners::deliver(const EventName& event, std::string_view payload_js
   }
 }
 
-}  // namespace keymoor::bridge
+}  // namespace keymoor::plugins

@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "bridge/event_id.h"
-#include "bridge/event_name.h"
-#include "bridge/event_target.h"
+#include "plugins/event/event_id.h"
+#include "plugins/event/event_name.h"
+#include "plugins/event/event_target.h"
 
-namespace keymoor::bridge {
+namespace keymoor::plugins {
 
 // An event as one of the shell's own listeners gets it.
 struct ShellEvent {
@@ -46,4 +46,4 @@ class ShellListeners {
   std::vector<Entry> entries_;
 };
 
-}  // namespace keymoor::bridge
+}  // namespace keymoor::plugins

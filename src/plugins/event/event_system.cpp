@@ -1,14 +1,14 @@
-#include "bridge/event_system.h"
+#include "plugins/event/event_system.h"
 
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
 #include "app/application.h"
-#include "bridge/arguments.h"
-#include "bridge/event_scripts.h"
+#include "bridge/dispatch/arguments.h"
+#include "plugins/event/event_scripts.h"
 
-namespace keymoor::bridge {
+namespace keymoor::plugins {
 
 namespace {
 
@@ -78,7 +78,7 @@ Result<EventId> EventSystem::listen(const std::string& webview, const EventName&
                                     const EventTarget& target, std::uint32_t handler) {
   const EventId id = next_event_id();
   platform::Window* window = application_.window(webview);
-  if (window == nullptr || !window->alive()) return fail(std::string(kWebviewNotFound));
+  if (window == nullptr || !window->alive()) return fail(std::string(bridge::kWebviewNotFound));
   // Recorded only once the page has its entry, so no delivery names an id the page never got.
   if (Status evaluated = window->evaluate_script(listen_script(event, target, handler, id));
       !evaluated) {
@@ -141,4 +141,4 @@ void EventSystem::deliver(const EventName& event, std::string_view payload_json,
   shell_listeners_.deliver(event, payload_json, admits);
 }
 
-}  // namespace keymoor::bridge
+}  // namespace keymoor::plugins

@@ -5,21 +5,19 @@
 #include <string_view>
 #include <vector>
 
-#include "bridge/event_id.h"
-#include "bridge/event_listener_registry.h"
-#include "bridge/event_name.h"
-#include "bridge/event_shell_listeners.h"
-#include "bridge/event_target.h"
+#include "app/application.h"
+#include "app/window_observer.h"
 #include "platform/shell.h"
+#include "plugins/event/event_id.h"
+#include "plugins/event/event_listener_registry.h"
+#include "plugins/event/event_name.h"
+#include "plugins/event/event_shell_listeners.h"
+#include "plugins/event/event_target.h"
 #include "support/error.h"
-
-namespace keymoor::app {
-class Application;
-}
 
 // The event system: page listeners recorded per web view, emissions delivered to them through
 // scripts, the shell's own listeners, the built-in "bridge://" events and the close request.
-namespace keymoor::bridge {
+namespace keymoor::plugins {
 
 inline constexpr std::string_view kResizeEvent = "bridge://resize";
 inline constexpr std::string_view kMoveEvent = "bridge://move";
@@ -46,11 +44,13 @@ struct DragEvent {
 
 // Owned by the application, which hands it every window event. Scripts reach pages through
 // Application::evaluate_script; the registry's lock is never held while one is evaluated.
-class EventSystem {
+class EventSystem final : public app::WindowObserver {
  public:
   explicit EventSystem(app::Application& application);
   EventSystem(const EventSystem&) = delete;
   EventSystem& operator=(const EventSystem&) = delete;
+
+  app::Application& application() const { return application_; }
 
   // --- What the page commands do
   // Main thread. Takes the next event id, evaluates the listen script in the web view and,
@@ -73,15 +73,15 @@ class EventSystem {
   // --- Window events (main thread)
   // Whether a user close of window `label` is cancelled: some web view has a listener of
   // "bridge://close-requested" for that window (kind Window or WebviewWindow, its label).
-  bool keeps_open(std::string_view label) const;
+  bool keeps_open(std::string_view label) const override;
   // Emits the built-in event of a native window event to that window's listeners (kinds Any,
   // Window and WebviewWindow with its label). Sizes and positions are physical pixels.
-  void window_event(std::string_view label, const platform::WindowEvent& event);
+  void window_event(std::string_view label, const platform::WindowEvent& event) override;
   // Emits "bridge://drag-…" to the listeners of the window or of its web view.
   void drag_event(std::string_view label, const DragEvent& event);
   // Emit "bridge://window-created" or "bridge://webview-created" {label} to every listener.
-  void window_created(std::string_view label);
-  void webview_created(std::string_view label);
+  void window_created(std::string_view label) override;
+  void webview_created(std::string_view label) override;
 
  private:
   void deliver(const EventName& event, std::string_view payload_json,
@@ -92,4 +92,4 @@ class EventSystem {
   ShellListeners shell_listeners_;
 };
 
-}  // namespace keymoor::bridge
+}  // namespace keymoor::plugins

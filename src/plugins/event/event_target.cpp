@@ -1,10 +1,10 @@
-#include "bridge/event_target.h"
+#include "plugins/event/event_target.h"
 
 #include <array>
 #include <optional>
 #include <utility>
 
-namespace keymoor::bridge {
+namespace keymoor::plugins {
 
 namespace {
 
@@ -119,4 +119,4 @@ ListenerFilter drag_event_filter(std::string label) {
   };
 }
 
-}  // namespace keymoor::bridge
+}  // namespace keymoor::plugins

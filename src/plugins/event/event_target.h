@@ -10,7 +10,7 @@
 
 // Event targets: which listeners an emission is for, and what a listener registered for. In
 // JSON an object whose `kind` names the variant, with `label` for the labelled ones.
-namespace keymoor::bridge {
+namespace keymoor::plugins {
 
 // Enumerators are spelt as the `kind` texts the page uses.
 enum class EventTargetKind : std::uint8_t { Any, AnyLabel, App, Window, Webview, WebviewWindow };
@@ -47,4 +47,4 @@ ListenerFilter window_event_filter(std::string label);
 // view, that is of kind Window, Webview or WebviewWindow with that label.
 ListenerFilter drag_event_filter(std::string label);
 
-}  // namespace keymoor::bridge
+}  // namespace keymoor::plugins

@@ -1,13 +1,12 @@
-#include "window/open_command.h"
+#include "plugins/shell/open_command.h"
 
 #include <utility>
 
-#include "app/application.h"
-#include "bridge/arguments.h"
 #include "bridge/bridge.h"
-#include "window/program_table.h"
+#include "bridge/dispatch/arguments.h"
+#include "plugins/shell/program_table.h"
 
-namespace keymoor::window {
+namespace keymoor::plugins {
 
 Result<OpenRequest> decode_open_arguments(const bridge::Invocation& invocation) {
   Result<std::string> path = bridge::required_argument<std::string>(invocation, "path");
@@ -34,14 +33,14 @@ Status open_in_scope(platform::Shell& shell, const OpenScope& scope, const OpenR
 }
 
 void register_shell_commands(bridge::CommandRegistry& registry, bridge::WorkerPool& pool,
-                             std::shared_ptr<const OpenScope> scope) {
+                             platform::Shell& shell, std::shared_ptr<const OpenScope> scope) {
   using bridge::Reply;
   registry.add(
       std::string(kOpenCommand),
-      {bridge::Execution::Async, [&pool, scope = std::move(scope)](bridge::Invocation invocation) {
+      {bridge::Execution::Async,
+       [&pool, &shell, scope = std::move(scope)](bridge::Invocation invocation) {
          Result<OpenRequest> request = decode_open_arguments(invocation);
-         if (!request) return invocation.reply(Reply::fail(request.error().message));
-         platform::Shell& shell = invocation.application->shell();
+         if (!request) return invocation.reply(bridge::Reply::fail(request.error().message));
          // Shared so that the reply is still at hand when the pool refuses the task.
          auto reply = std::make_shared<bridge::ReplyPath>(std::move(invocation.reply));
          // The scope search runs on the worker with the launch: a path of megabytes must not
@@ -49,9 +48,10 @@ void register_shell_commands(bridge::CommandRegistry& registry, bridge::WorkerPo
          Status submitted =
              pool.submit([&shell, scope, reply, request = std::move(*request)] {
                Status opened = open_in_scope(shell, *scope, request);
-               (*reply)(opened ? Reply::ok_json("null") : Reply::fail(opened.error().message));
+               (*reply)(opened ? bridge::Reply::ok_json("null")
+                               : bridge::Reply::fail(opened.error().message));
              });
-         if (!submitted) (*reply)(Reply::fail(submitted.error().message));
+         if (!submitted) (*reply)(bridge::Reply::fail(submitted.error().message));
        }});
 }
 
@@ -60,9 +60,9 @@ Status set_up_shell_plugin(app::Application& application) {
   if (!scope) return std::unexpected(scope.error());
   bridge::Bridge* bridge = application.bridge();
   if (bridge == nullptr) return fail("the shell plug-in needs the page bridge, which is missing");
-  register_shell_commands(bridge->commands(), bridge->workers(),
+  register_shell_commands(bridge->commands(), bridge->workers(), application.shell(),
                           std::make_shared<const OpenScope>(std::move(*scope)));
   return {};
 }
 
-}  // namespace keymoor::window
+}  // namespace keymoor::plugins

@@ -5,19 +5,16 @@
 #include <string>
 #include <string_view>
 
-#include "bridge/command.h"
-#include "bridge/worker_pool.h"
+#include "app/application.h"
+#include "bridge/dispatch/command.h"
+#include "bridge/dispatch/worker_pool.h"
 #include "platform/shell.h"
+#include "plugins/shell/open_scope.h"
 #include "support/error.h"
-#include "window/open_scope.h"
-
-namespace keymoor::app {
-class Application;
-}
 
 // The shell plug-in's page command "plugin:shell|open": hands a text that the open scope admits
 // to the external opener, with the user's default handler or with a program the page names.
-namespace keymoor::window {
+namespace keymoor::plugins {
 
 inline constexpr std::string_view kOpenCommand = "plugin:shell|open";
 
@@ -36,12 +33,13 @@ Result<OpenRequest> decode_open_arguments(const bridge::Invocation& invocation);
 Status open_in_scope(platform::Shell& shell, const OpenScope& scope, const OpenRequest& request);
 
 // Registers "plugin:shell|open". Arguments are read during the dispatch; the scope check and
-// the launch run on `pool`, which must outlive every call, and the page gets null on success.
+// the launch run on `pool` through `shell`, which must outlive every call, and the page gets
+// null on success.
 void register_shell_commands(bridge::CommandRegistry& registry, bridge::WorkerPool& pool,
-                             std::shared_ptr<const OpenScope> scope);
+                             platform::Shell& shell, std::shared_ptr<const OpenScope> scope);
 
 // The shell plug-in's setup action: builds the open scope from the manifest's plug-in section
 // and registers the plug-in's command with the application's bridge. A failure ends start-up.
 Status set_up_shell_plugin(app::Application& application);
 
-}  // namespace keymoor::window
+}  // namespace keymoor::plugins

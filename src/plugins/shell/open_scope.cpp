@@ -1,8 +1,8 @@
-#include "window/open_scope.h"
+#include "plugins/shell/open_scope.h"
 
 #include <utility>
 
-namespace keymoor::window {
+namespace keymoor::plugins {
 
 namespace {
 
@@ -61,4 +61,4 @@ Status OpenScope::check(std::string_view path) const {
               pattern_text_);
 }
 
-}  // namespace keymoor::window
+}  // namespace keymoor::plugins

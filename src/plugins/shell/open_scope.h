@@ -12,7 +12,7 @@
 #include "support/regex.h"
 
 // Which texts a page may hand to the external opener through "plugin:shell|open".
-namespace keymoor::window {
+namespace keymoor::plugins {
 
 // Web, mail and telephone addresses: one of the four prefixes, a run of word characters and at
 // least one character more.
@@ -50,4 +50,4 @@ class OpenScope {
   std::string pattern_text_;
 };
 
-}  // namespace keymoor::window
+}  // namespace keymoor::plugins

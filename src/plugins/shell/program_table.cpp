@@ -1,10 +1,10 @@
-#include "window/program_table.h"
+#include "plugins/shell/program_table.h"
 
 #include <array>
 #include <string>
 #include <utility>
 
-namespace keymoor::window {
+namespace keymoor::plugins {
 
 namespace {
 
@@ -48,4 +48,4 @@ std::optional<std::string_view> program_for(std::string_view with) {
   return std::nullopt;
 }
 
-}  // namespace keymoor::window
+}  // namespace keymoor::plugins

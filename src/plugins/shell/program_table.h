@@ -4,7 +4,7 @@
 #include <string_view>
 
 // The programs a page may name as `with` for "plugin:shell|open".
-namespace keymoor::window {
+namespace keymoor::plugins {
 
 // The program handed to the named-program launch for a page's `with` value, compared after
 // ASCII lower-casing ("Google Chrome" gives "google-chrome"); nullopt for a value outside the
@@ -12,4 +12,4 @@ namespace keymoor::window {
 // fails to launch.
 std::optional<std::string_view> program_for(std::string_view with);
 
-}  // namespace keymoor::window
+}  // namespace keymoor::plugins

@@ -1,4 +1,4 @@
-#include "bridge/webview_commands.h"
+#include "plugins/webview/webview_commands.h"
 
 #include <functional>
 #include <string>
@@ -6,12 +6,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/application.h"
-#include "bridge/arguments.h"
-#include "bridge/async_command.h"
-#include "bridge/monitor_json.h"
+#include "bridge/dispatch/arguments.h"
+#include "plugins/application_work.h"
+#include "plugins/window/monitor_json.h"
 
-namespace keymoor::bridge {
+namespace keymoor::plugins {
 
 namespace {
 
@@ -20,16 +19,18 @@ using nlohmann::ordered_json;
 using BoundsAnswer = std::function<ordered_json(const platform::PhysicalRect&)>;
 
 // A command that answers from the bounds of the web view named by the optional `label`.
-CommandHandler webview_bounds_command(WorkerPool& pool, BoundsAnswer answer) {
-  return {Execution::Async, [&pool, answer = std::move(answer)](Invocation invocation) {
-            Result<std::string> label = webview_label_argument(invocation);
-            if (!label) return invocation.reply(Reply::fail(label.error().message));
-            answer_async(pool, *invocation.application, std::move(invocation.reply),
+bridge::CommandHandler webview_bounds_command(bridge::WorkerPool& pool, app::Application& running,
+                                              BoundsAnswer answer) {
+  return {bridge::Execution::Async,
+          [&pool, &running, answer = std::move(answer)](bridge::Invocation invocation) {
+            Result<std::string> label = bridge::webview_label_argument(invocation);
+            if (!label) return invocation.reply(bridge::Reply::fail(label.error().message));
+            answer_async(pool, running, std::move(invocation.reply),
                          [label = std::move(*label),
                           answer](app::Application& application) -> Result<ordered_json> {
                            platform::Window* window = application.window(label);
                            if (window == nullptr || !window->alive()) {
-                             return fail(std::string(kWebviewNotFound));
+                             return fail(std::string(bridge::kWebviewNotFound));
                            }
                            Result<platform::PhysicalRect> bounds = window->webview_bounds();
                            if (!bounds) return std::unexpected(bounds.error());
@@ -38,9 +39,9 @@ CommandHandler webview_bounds_command(WorkerPool& pool, BoundsAnswer answer) {
           }};
 }
 
-CommandHandler get_all_webviews(WorkerPool& pool) {
-  return {Execution::Async, [&pool](Invocation invocation) {
-            answer_async(pool, *invocation.application, std::move(invocation.reply),
+bridge::CommandHandler get_all_webviews(bridge::WorkerPool& pool, app::Application& running) {
+  return {bridge::Execution::Async, [&pool, &running](bridge::Invocation invocation) {
+            answer_async(pool, running, std::move(invocation.reply),
                          [](app::Application& application) -> Result<ordered_json> {
                            ordered_json references = ordered_json::array();
                            for (const std::string& label : application.window_labels()) {
@@ -56,16 +57,17 @@ CommandHandler get_all_webviews(WorkerPool& pool) {
 
 }  // namespace
 
-void register_webview_commands(CommandRegistry& registry, WorkerPool& pool) {
+void register_webview_commands(bridge::CommandRegistry& registry, bridge::WorkerPool& pool,
+                               app::Application& application) {
   registry.add("plugin:webview|webview_position",
-               webview_bounds_command(pool, [](const platform::PhysicalRect& bounds) {
+               webview_bounds_command(pool, application, [](const platform::PhysicalRect& bounds) {
                  return position_json(bounds.position);
                }));
   registry.add("plugin:webview|webview_size",
-               webview_bounds_command(pool, [](const platform::PhysicalRect& bounds) {
+               webview_bounds_command(pool, application, [](const platform::PhysicalRect& bounds) {
                  return size_json(bounds.size);
                }));
-  registry.add("plugin:webview|get_all_webviews", get_all_webviews(pool));
+  registry.add("plugin:webview|get_all_webviews", get_all_webviews(pool, application));
 }
 
-}  // namespace keymoor::bridge
+}  // namespace keymoor::plugins

@@ -1,6 +1,6 @@
-#include "bridge/monitor_json.h"
+#include "plugins/window/monitor_json.h"
 
-namespace keymoor::bridge {
+namespace keymoor::plugins {
 
 using nlohmann::ordered_json;
 
@@ -48,4 +48,4 @@ ordered_json monitors_json(const std::vector<platform::Monitor>& monitors) {
   return json;
 }
 
-}  // namespace keymoor::bridge
+}  // namespace keymoor::plugins

@@ -9,7 +9,7 @@
 
 // The result shapes of the window and web view commands, with their members in the order pages
 // see them.
-namespace keymoor::bridge {
+namespace keymoor::plugins {
 
 // {"x", "y"}: whole physical pixels.
 nlohmann::ordered_json position_json(platform::PhysicalPosition position);
@@ -23,4 +23,4 @@ nlohmann::ordered_json monitor_json(const platform::Monitor& monitor);
 nlohmann::ordered_json monitor_json(const std::optional<platform::Monitor>& monitor);
 nlohmann::ordered_json monitors_json(const std::vector<platform::Monitor>& monitors);
 
-}  // namespace keymoor::bridge
+}  // namespace keymoor::plugins

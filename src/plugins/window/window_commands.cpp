@@ -1,4 +1,4 @@
-#include "bridge/window_commands.h"
+#include "plugins/window/window_commands.h"
 
 #include <functional>
 #include <optional>
@@ -9,12 +9,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/application.h"
-#include "bridge/arguments.h"
-#include "bridge/async_command.h"
-#include "bridge/monitor_json.h"
+#include "bridge/dispatch/arguments.h"
+#include "plugins/application_work.h"
+#include "plugins/window/monitor_json.h"
 
-namespace keymoor::bridge {
+namespace keymoor::plugins {
 
 namespace {
 
@@ -26,21 +25,23 @@ using WindowQuery = std::function<Result<ordered_json>(app::Application&, Window
 
 // Runs `query` for the window labelled `label`, as a command's loop work. A window whose
 // native side is gone counts as missing, as it does for every other handler.
-LoopWork for_window(std::string label, WindowQuery query) {
+ApplicationWork for_window(std::string label, WindowQuery query) {
   return [label = std::move(label), query = std::move(query)](
              app::Application& application) -> Result<ordered_json> {
     Window* window = application.window(label);
-    if (window == nullptr || !window->alive()) return fail(std::string(kWindowNotFound));
+    if (window == nullptr || !window->alive()) return fail(std::string(bridge::kWindowNotFound));
     return query(application, *window);
   };
 }
 
 // A command whose only argument is the optional `label`.
-CommandHandler window_command(WorkerPool& pool, WindowQuery query) {
-  return {Execution::Async, [&pool, query = std::move(query)](Invocation invocation) {
-            Result<std::string> label = window_label_argument(invocation);
-            if (!label) return invocation.reply(Reply::fail(label.error().message));
-            answer_async(pool, *invocation.application, std::move(invocation.reply),
+bridge::CommandHandler window_command(bridge::WorkerPool& pool, app::Application& running,
+                                      WindowQuery query) {
+  return {bridge::Execution::Async,
+          [&pool, &running, query = std::move(query)](bridge::Invocation invocation) {
+            Result<std::string> label = bridge::window_label_argument(invocation);
+            if (!label) return invocation.reply(bridge::Reply::fail(label.error().message));
+            answer_async(pool, running, std::move(invocation.reply),
                          for_window(std::move(*label), query));
           }};
 }
@@ -63,31 +64,32 @@ bool contains(const platform::PhysicalRect& rect, double x, double y) {
   return x >= left && x < left + rect.size.width && y >= top && y < top + rect.size.height;
 }
 
-CommandHandler monitor_from_point(WorkerPool& pool) {
-  return {Execution::Async, [&pool](Invocation invocation) {
-            Result<std::string> label = window_label_argument(invocation);
-            if (!label) return invocation.reply(Reply::fail(label.error().message));
-            Result<double> x = required_argument<double>(invocation, "x");
-            if (!x) return invocation.reply(Reply::fail(x.error().message));
-            Result<double> y = required_argument<double>(invocation, "y");
-            if (!y) return invocation.reply(Reply::fail(y.error().message));
-            answer_async(
-                pool, *invocation.application, std::move(invocation.reply),
-                for_window(std::move(*label), [x = *x, y = *y](app::Application& application,
-                                                               Window&) -> Result<ordered_json> {
-                  auto monitors = application.shell().monitors();
-                  if (!monitors) return std::unexpected(monitors.error());
-                  for (const platform::Monitor& monitor : *monitors) {
-                    if (contains(monitor.bounds, x, y)) return monitor_json(monitor);
-                  }
-                  return ordered_json(nullptr);
-                }));
+bridge::CommandHandler monitor_from_point(bridge::WorkerPool& pool, app::Application& running) {
+  return {bridge::Execution::Async, [&pool, &running](bridge::Invocation invocation) {
+            Result<std::string> label = bridge::window_label_argument(invocation);
+            if (!label) return invocation.reply(bridge::Reply::fail(label.error().message));
+            Result<double> x = bridge::required_argument<double>(invocation, "x");
+            if (!x) return invocation.reply(bridge::Reply::fail(x.error().message));
+            Result<double> y = bridge::required_argument<double>(invocation, "y");
+            if (!y) return invocation.reply(bridge::Reply::fail(y.error().message));
+            answer_async(pool, running, std::move(invocation.reply),
+                         for_window(std::move(*label),
+                                    [x = *x, y = *y](app::Application& application,
+                                                     Window&) -> Result<ordered_json> {
+                                      auto monitors = application.shell().monitors();
+                                      if (!monitors) return std::unexpected(monitors.error());
+                                      for (const platform::Monitor& monitor : *monitors) {
+                                        if (contains(monitor.bounds, x, y))
+                                          return monitor_json(monitor);
+                                      }
+                                      return ordered_json(nullptr);
+                                    }));
           }};
 }
 
-CommandHandler get_all_windows(WorkerPool& pool) {
-  return {Execution::Async, [&pool](Invocation invocation) {
-            answer_async(pool, *invocation.application, std::move(invocation.reply),
+bridge::CommandHandler get_all_windows(bridge::WorkerPool& pool, app::Application& running) {
+  return {bridge::Execution::Async, [&pool, &running](bridge::Invocation invocation) {
+            answer_async(pool, running, std::move(invocation.reply),
                          [](app::Application& application) -> Result<ordered_json> {
                            return ordered_json(application.window_labels());
                          });
@@ -131,7 +133,8 @@ std::string full_name(std::string_view command) {
 
 }  // namespace
 
-void register_window_commands(CommandRegistry& registry, WorkerPool& pool) {
+void register_window_commands(bridge::CommandRegistry& registry, bridge::WorkerPool& pool,
+                              app::Application& application) {
   const std::vector<std::pair<std::string_view, WindowQuery>> queries = {
       {"inner_position",
        [](app::Application&, Window& w) { return to_json(w.inner_position(), position_json); }},
@@ -169,18 +172,19 @@ void register_window_commands(CommandRegistry& registry, WorkerPool& pool) {
       {"internal_toggle_maximize", toggle_maximize},
   };
   for (const auto& [command, query] : queries) {
-    registry.add(full_name(command), window_command(pool, query));
+    registry.add(full_name(command), window_command(pool, application, query));
   }
   for (const FlagGetter& getter : kFlagGetters) {
-    registry.add(full_name(getter.command),
-                 window_command(pool, [flag = getter.flag](app::Application&, Window& w) {
-                   return to_json(w.flags(), [flag](const platform::WindowFlags& flags) {
-                     return ordered_json(flags.*flag);
-                   });
-                 }));
+    registry.add(
+        full_name(getter.command),
+        window_command(pool, application, [flag = getter.flag](app::Application&, Window& w) {
+          return to_json(w.flags(), [flag](const platform::WindowFlags& flags) {
+            return ordered_json(flags.*flag);
+          });
+        }));
   }
-  registry.add(full_name("monitor_from_point"), monitor_from_point(pool));
-  registry.add(full_name("get_all_windows"), get_all_windows(pool));
+  registry.add(full_name("monitor_from_point"), monitor_from_point(pool, application));
+  registry.add(full_name("get_all_windows"), get_all_windows(pool, application));
 }
 
-}  // namespace keymoor::bridge
+}  // namespace keymoor::plugins

@@ -1,4 +1,4 @@
-#include "app/invoke_key.h"
+#include "main/invoke_key.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "support/fake_shell.h"
 
-namespace keymoor::app {
+namespace keymoor::startup {
 namespace {
 
 TEST(InvokeKey, EncodesTheDrawnBytes) {
@@ -66,4 +66,4 @@ TEST(InvokeKey, EncodingIsTwentyCharactersThatNeedNoEscapingInScripts) {
 }
 
 }  // namespace
-}  // namespace keymoor::app
+}  // namespace keymoor::startup

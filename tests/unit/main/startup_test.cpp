@@ -1,4 +1,4 @@
-#include "app/startup.h"
+#include "main/startup.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-#include "app/runtime_folder.h"
+#include "main/runtime_folder.h"
 #include "support/fake_shell.h"
 #include "tray/tray.h"
 #include "window/main_window.h"
@@ -22,8 +22,8 @@ Status on_new_thread(std::size_t, std::function<void()> work) {
   return {};
 }
 
-app::Builder program_builder() {
-  app::Builder builder;
+startup::Builder program_builder() {
+  startup::Builder builder;
   builder.plugin(app::Plugin{.name = "shell", .page_script = {}, .initialize = {}});
   builder.setup([](app::Application& application) -> Status {
     if (auto window = window::create_main_window(application); !window) {
@@ -39,17 +39,17 @@ struct Outcome {
   std::string err;
 };
 
-Outcome run_program(const std::shared_ptr<FakeState>& state, app::Builder builder = program_builder(),
-                app::Platform platform = {}) {
+Outcome run_program(const std::shared_ptr<FakeState>& state,
+                    startup::Builder builder = program_builder(), startup::Platform platform = {}) {
   if (!platform.create_shell) platform.create_shell = FakeShell::factory(state);
   if (!platform.run_on_thread_with_stack) platform.run_on_thread_with_stack = on_new_thread;
   std::ostringstream err;
-  int status = app::run(std::move(builder), platform, err);
+  int status = startup::run(std::move(builder), platform, err);
   return {status, err.str()};
 }
 
 TEST(Builder, ReRegisteringAPluginReplacesItAndMovesItLast) {
-  app::Builder builder;
+  startup::Builder builder;
   builder.plugin({.name = "a", .page_script = "1", .initialize = {}});
   builder.plugin({.name = "b", .page_script = {}, .initialize = {}});
   builder.plugin({.name = "a", .page_script = "2", .initialize = {}});
@@ -62,7 +62,7 @@ TEST(Builder, ReRegisteringAPluginReplacesItAndMovesItLast) {
 TEST(Startup, InitialisesPluginsInOrderThenCreatesWindowThenTray) {
   auto state = std::make_shared<FakeState>();
   std::vector<std::string> initialised;
-  app::Builder builder = program_builder();
+  startup::Builder builder = program_builder();
   builder.plugin({.name = "shell", .page_script = {}, .initialize = [&](app::Application&) -> Status {
                     initialised.push_back("shell");
                     return {};
@@ -82,14 +82,14 @@ TEST(Startup, InitialisesPluginsInOrderThenCreatesWindowThenTray) {
 
 TEST(Startup, BuiltInPluginsComeInTheirOrderAndTheProgramsPluginsAfterThem) {
   std::vector<std::string> names;
-  for (const app::Plugin& plugin : app::built_in_plugins()) names.push_back(plugin.name);
+  for (const app::Plugin& plugin : startup::built_in_plugins()) names.push_back(plugin.name);
   std::vector<std::string> expected{"path",      "event", "window", "webview", "app",
                                     "resources", "image", "menu",   "tray",    "__BRIDGE_CHANNEL__"};
   EXPECT_EQ(names, expected);
 
   auto state = std::make_shared<FakeState>();
   std::vector<std::string> seen;
-  app::Builder builder;
+  startup::Builder builder;
   builder.plugin({.name = "shell", .page_script = {}, .initialize = {}});
   builder.setup([&](app::Application& application) -> Status {
     for (const app::Plugin& plugin : application.plugins()) seen.push_back(plugin.name);
@@ -120,7 +120,7 @@ TEST(Startup, TrayQuitEndsWithStatusZeroWhileTheWindowIsOpen) {
 
 TEST(Startup, AKeptCloseLeavesTheWindowOpenAndQuitStillEnds) {
   auto state = std::make_shared<FakeState>();
-  app::Builder builder = program_builder();
+  startup::Builder builder = program_builder();
   builder.plugin({.name = "keeper", .page_script = {}, .initialize = [](app::Application& a) -> Status {
                     a.close_guard = [](std::string_view label) { return label == "main"; };
                     return {};
@@ -136,34 +136,38 @@ TEST(Startup, AKeptCloseLeavesTheWindowOpenAndQuitStillEnds) {
 TEST(Startup, FatalPathsWriteOneLineAndEndWith101) {
   struct Case {
     const char* name;
-    std::function<void(FakeState&, app::Platform&)> arrange;
+    std::function<void(FakeState&, startup::Platform&)> arrange;
     std::string message;
   };
   const Case cases[] = {
       {"thread cannot start",
-       [](FakeState&, app::Platform& p) {
+       [](FakeState&, startup::Platform& p) {
          p.run_on_thread_with_stack = [](std::size_t, std::function<void()>) -> Status {
            return fail("Resource temporarily unavailable (os error 11)");
          };
        },
        "unable to create thread with 8MiB stack\n"},
       {"no display",
-       [](FakeState& s, app::Platform&) { s.create_shell_failure = "cannot open display: :99"; },
+       [](FakeState& s, startup::Platform&) {
+         s.create_shell_failure = "cannot open display: :99";
+       },
        "running the application failed: cannot open display: :99\n"},
       {"no random source",
-       [](FakeState& s, app::Platform&) { s.random_failure = "getrandom failed"; },
+       [](FakeState& s, startup::Platform&) { s.random_failure = "getrandom failed"; },
        "running the application failed: Failed to draw the invoke key: getrandom failed\n"},
       {"window cannot be created",
-       [](FakeState& s, app::Platform&) { s.window_failure = "the web view runtime is missing"; },
+       [](FakeState& s, startup::Platform&) {
+         s.window_failure = "the web view runtime is missing";
+       },
        "Failed to setup app: the web view runtime is missing\n"},
       {"tray cannot be created",
-       [](FakeState& s, app::Platform&) { s.tray_failure = "no notification area"; },
+       [](FakeState& s, startup::Platform&) { s.tray_failure = "no notification area"; },
        "Failed to setup app: no notification area\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto state = std::make_shared<FakeState>();
-    app::Platform platform;
+    startup::Platform platform;
     c.arrange(*state, platform);
     Outcome run = run_program(state, program_builder(), platform);
     EXPECT_EQ(run.status, 101);
@@ -175,7 +179,7 @@ TEST(Startup, FatalPathsWriteOneLineAndEndWith101) {
 
 TEST(Startup, AFailingPluginSetupIsFatal) {
   auto state = std::make_shared<FakeState>();
-  app::Builder builder = program_builder();
+  startup::Builder builder = program_builder();
   builder.plugin({.name = "shell", .page_script = {}, .initialize = [](app::Application&) -> Status {
                     return fail("invalid regex (");
                   }});
@@ -188,16 +192,16 @@ TEST(Startup, AFailingPluginSetupIsFatal) {
 TEST(RuntimeFolder, OnlyAFixedRuntimeWithAKnownExecutableFolderSetsTheVariable) {
   using Mode = app::WebviewInstall::Mode;
   const Result<std::string> exe = std::string("/opt/keymoor/keymoor");
-  EXPECT_EQ(app::fixed_runtime_folder({Mode::FixedRuntime, false, "runtime"}, exe),
+  EXPECT_EQ(startup::fixed_runtime_folder({Mode::FixedRuntime, false, "runtime"}, exe),
             "/opt/keymoor/runtime");
-  EXPECT_EQ(app::fixed_runtime_folder({Mode::DownloadBootstrapper, true, "runtime"}, exe),
+  EXPECT_EQ(startup::fixed_runtime_folder({Mode::DownloadBootstrapper, true, "runtime"}, exe),
             std::nullopt);
-  EXPECT_EQ(app::fixed_runtime_folder({Mode::FixedRuntime, false, "runtime"},
-                                      std::unexpected(Error{"no /proc"})),
+  EXPECT_EQ(startup::fixed_runtime_folder({Mode::FixedRuntime, false, "runtime"},
+                                          std::unexpected(Error{"no /proc"})),
             std::nullopt);
-  EXPECT_EQ(app::fixed_runtime_folder({Mode::FixedRuntime, false, "runtime"},
-                                      std::string("keymoor")),
-            std::nullopt);
+  EXPECT_EQ(
+      startup::fixed_runtime_folder({Mode::FixedRuntime, false, "runtime"}, std::string("keymoor")),
+      std::nullopt);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "bridge/arguments.h"
+#include "bridge/dispatch/arguments.h"
 
 #include <gtest/gtest.h>
 

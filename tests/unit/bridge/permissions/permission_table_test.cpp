@@ -1,7 +1,7 @@
-#include "bridge/permission_authority.h"
-#include "bridge/permission_catalogue.h"
-#include "bridge/permission_grant.h"
-#include "bridge/permission_table.h"
+#include "bridge/permissions/permission_table.h"
+#include "bridge/permissions/permission_authority.h"
+#include "bridge/permissions/permission_catalogue.h"
+#include "bridge/permissions/permission_grant.h"
 
 #include <gtest/gtest.h>
 

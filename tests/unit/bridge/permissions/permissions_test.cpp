@@ -1,4 +1,4 @@
-#include "bridge/permission_authority.h"
+#include "bridge/permissions/permission_authority.h"
 
 #include <gtest/gtest.h>
 

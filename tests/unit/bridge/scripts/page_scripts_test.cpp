@@ -1,4 +1,4 @@
-#include "bridge/page_scripts.h"
+#include "bridge/scripts/page_scripts.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,19 @@
 #include <string_view>
 #include <vector>
 
-#include "bridge/script_template.h"
+#include "bridge/scripts/script_template.h"
+#include "plugins/event/event_plugin.h"
+#include "plugins/path/path_plugin.h"
+#include "plugins/shell/shell_plugin.h"
+#include "plugins/window/window_plugin.h"
 
 namespace keymoor::bridge {
 namespace {
+
+using plugins::event_page_script;
+using plugins::path_page_script;
+using plugins::shell_page_script;
+using plugins::window_page_script;
 
 constexpr std::string_view kKey = "Ab3.-:+=^!/*?&<>()[]";
 

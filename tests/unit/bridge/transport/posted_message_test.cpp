@@ -1,4 +1,4 @@
-#include "bridge/posted_message.h"
+#include "bridge/transport/posted_message.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "bridge/protocol_decoder.h"
+#include "bridge/transport/protocol_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "bridge/media_type.h"
+#include "bridge/transport/media_type.h"
 
 namespace keymoor::bridge {
 namespace {

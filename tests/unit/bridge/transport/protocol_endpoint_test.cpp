@@ -1,4 +1,4 @@
-#include "bridge/protocol_endpoint.h"
+#include "bridge/transport/protocol_endpoint.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "bridge/invoke_key_check.h"
+#include "bridge/transport/invoke_key_check.h"
 
 namespace keymoor::bridge {
 namespace {

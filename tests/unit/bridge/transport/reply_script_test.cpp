@@ -1,4 +1,4 @@
-#include "bridge/reply_script.h"
+#include "bridge/transport/reply_script.h"
 
 #include <gtest/gtest.h>
 

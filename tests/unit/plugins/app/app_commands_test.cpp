@@ -1,4 +1,4 @@
-#include "bridge/app_commands.h"
+#include "plugins/app/app_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -7,15 +7,17 @@
 #include <string_view>
 #include <vector>
 
-#include "bridge/arguments.h"
-#include "bridge/bundle_type.h"
+#include "bridge/dispatch/arguments.h"
+#include "plugins/app/bundle_type.h"
 #include "support/app_fixture.h"
 
-namespace keymoor::bridge {
+namespace keymoor::plugins {
 namespace {
 
+using namespace keymoor::bridge;
+
 struct AppCommands : ::testing::Test {
-  AppCommands() { register_app_commands(registry); }
+  AppCommands() { register_app_commands(registry, fixture.application); }
 
   // Runs the command and returns its reply, which must come within the dispatch.
   std::vector<Reply> call(std::string_view command, InvokeBody body = nlohmann::json::object()) {
@@ -25,7 +27,6 @@ struct AppCommands : ::testing::Test {
     if (handler == nullptr) return replies;
     EXPECT_EQ(handler->execution, Execution::Sync);
     Invocation invocation;
-    invocation.application = &fixture.application;
     invocation.window_label = "main";
     invocation.webview_label = "main";
     invocation.command = std::string(command);
@@ -114,4 +115,4 @@ TEST(BundleType, ExecutableCarriesTheBuildsMarker) {
 }
 
 }  // namespace
-}  // namespace keymoor::bridge
+}  // namespace keymoor::plugins

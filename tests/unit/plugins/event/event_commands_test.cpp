@@ -9,15 +9,17 @@
 
 #include <nlohmann/json.hpp>
 
-#include "bridge/command.h"
-#include "bridge/event_commands.h"
-#include "bridge/event_system.h"
-#include "bridge/worker_pool.h"
+#include "bridge/dispatch/command.h"
+#include "bridge/dispatch/worker_pool.h"
+#include "plugins/event/event_commands.h"
+#include "plugins/event/event_system.h"
 #include "support/app_fixture.h"
 #include "support/fake_shell.h"
 
-namespace keymoor::bridge {
+namespace keymoor::plugins {
 namespace {
+
+using namespace keymoor::bridge;
 
 using nlohmann::json;
 using testing::AppFixture;
@@ -52,8 +54,7 @@ struct CommandsFixture : AppFixture {
     EXPECT_EQ(handler->execution, Execution::Async);
     auto promise = std::make_shared<std::promise<Reply>>();
     std::future<Reply> reply = promise->get_future();
-    handler->run(Invocation{.application = &application,
-                            .window_label = webview,
+    handler->run(Invocation{.window_label = webview,
                             .webview_label = webview,
                             .command = command,
                             .body = std::move(body),
@@ -282,4 +283,4 @@ TEST(EventCommands, AStoppedPoolAnswersAtOnce) {
 }
 
 }  // namespace
-}  // namespace keymoor::bridge
+}  // namespace keymoor::plugins

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "bridge/event_name.h"
+#include "plugins/event/event_name.h"
 
-namespace keymoor::bridge {
+namespace keymoor::plugins {
 namespace {
 
 struct NameCase {
@@ -84,4 +84,4 @@ TEST(EventName, AlphanumericTableHoldsRangeEdges) {
 }
 
 }  // namespace
-}  // namespace keymoor::bridge
+}  // namespace keymoor::plugins

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "bridge/event_listener_registry.h"
+#include "plugins/event/event_listener_registry.h"
 
-namespace keymoor::bridge {
+namespace keymoor::plugins {
 namespace {
 
 using Kind = EventTargetKind;
@@ -91,4 +91,4 @@ TEST(ListenerRegistry, ContainsAsksTheFilterAboutEveryListenerAnyIncluded) {
 }
 
 }  // namespace
-}  // namespace keymoor::bridge
+}  // namespace keymoor::plugins

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "bridge/event_scripts.h"
+#include "plugins/event/event_scripts.h"
 
-namespace keymoor::bridge {
+namespace keymoor::plugins {
 namespace {
 
 TEST(EventScripts, DeliveryScriptCarriesEventPayloadAndIdsAsWritten) {
@@ -68,4 +68,4 @@ TEST(EventScripts, ListenScriptWritesTheTargetAsJson) {
 }
 
 }  // namespace
-}  // namespace keymoor::bridge
+}  // namespace keymoor::plugins

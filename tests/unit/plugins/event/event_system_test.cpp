@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "bridge/event_system.h"
+#include "plugins/event/event_system.h"
 #include "support/app_fixture.h"
 #include "support/fake_shell.h"
 
-namespace keymoor::bridge {
+namespace keymoor::plugins {
 namespace {
+
+using namespace keymoor::bridge;
 
 using Kind = EventTargetKind;
 using platform::WindowEvent;
@@ -314,4 +316,4 @@ TEST(EventSystem, ShellListenersHearTheSameEmissionsOnTheEmittingThread) {
 }
 
 }  // namespace
-}  // namespace keymoor::bridge
+}  // namespace keymoor::plugins

@@ -5,9 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "bridge/event_target.h"
+#include "plugins/event/event_target.h"
 
-namespace keymoor::bridge {
+namespace keymoor::plugins {
 namespace {
 
 using Kind = EventTargetKind;
@@ -146,4 +146,4 @@ TEST(EventTarget, WindowAndDragEventFilters) {
 }
 
 }  // namespace
-}  // namespace keymoor::bridge
+}  // namespace keymoor::plugins

@@ -1,4 +1,4 @@
-#include "window/open_command.h"
+#include "plugins/shell/open_command.h"
 
 #include <gtest/gtest.h>
 
@@ -17,14 +17,14 @@
 
 #include "app/application.h"
 #include "app/manifest.h"
-#include "bridge/arguments.h"
 #include "bridge/bridge.h"
+#include "bridge/dispatch/arguments.h"
 #include "bridge/message.h"
+#include "plugins/shell/program_table.h"
 #include "support/app_fixture.h"
 #include "support/fake_shell.h"
-#include "window/program_table.h"
 
-namespace keymoor::window {
+namespace keymoor::plugins {
 namespace {
 
 using bridge::Reply;
@@ -35,10 +35,8 @@ const std::string kDefaultRefusal =
     R"(Scoped command argument at position 0 was found, but failed regex validation )"
     R"(^((mailto:\w+)|(tel:\w+)|(https?://\w+)).+)";
 
-bridge::Invocation invocation_for(app::Application& application, bridge::InvokeBody body,
-                                  bridge::ReplyPath reply = {}) {
-  return bridge::Invocation{.application = &application,
-                            .window_label = "main",
+bridge::Invocation invocation_for(bridge::InvokeBody body, bridge::ReplyPath reply = {}) {
+  return bridge::Invocation{.window_label = "main",
                             .webview_label = "main",
                             .command = "open",
                             .body = std::move(body),
@@ -53,12 +51,11 @@ struct Answer {
 };
 
 // Runs a handler as the bridge would and waits for its one reply.
-std::optional<Answer> call(const bridge::CommandHandler& handler, app::Application& application,
-                           bridge::InvokeBody body) {
+std::optional<Answer> call(const bridge::CommandHandler& handler, bridge::InvokeBody body) {
   auto answered = std::make_shared<std::promise<Answer>>();
   auto replies = std::make_shared<std::atomic<int>>(0);
   std::future<Answer> answer = answered->get_future();
-  handler.run(invocation_for(application, std::move(body), [answered, replies](Reply reply) {
+  handler.run(invocation_for(std::move(body), [answered, replies](Reply reply) {
     if (replies->fetch_add(1) == 0) {
       answered->set_value({std::move(reply), std::this_thread::get_id()});
     }
@@ -83,12 +80,11 @@ struct OpenCommand : ::testing::Test {
   void SetUp() override {
     Result<OpenScope> scope = OpenScope::from_setting(nullptr);
     ASSERT_TRUE(scope);
-    register_shell_commands(registry, pool, std::make_shared<const OpenScope>(std::move(*scope)));
+    register_shell_commands(registry, pool, fixture.shell,
+                            std::make_shared<const OpenScope>(std::move(*scope)));
   }
   const bridge::CommandHandler& handler() const { return *registry.find(kOpenCommand); }
-  std::optional<Answer> open(bridge::InvokeBody body) {
-    return call(handler(), fixture.application, std::move(body));
-  }
+  std::optional<Answer> open(bridge::InvokeBody body) { return call(handler(), std::move(body)); }
 };
 
 TEST(ProgramTable, NamesProgramsInAnyLetterCaseAndNothingElse) {
@@ -178,8 +174,7 @@ TEST_F(OpenCommand, DecodesPathAndWith) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
-    Result<OpenRequest> request =
-        decode_open_arguments(invocation_for(fixture.application, json::parse(c.body)));
+    Result<OpenRequest> request = decode_open_arguments(invocation_for(json::parse(c.body)));
     if (c.request) {
       ASSERT_TRUE(request) << request.error().message;
       EXPECT_EQ(*request, *c.request);
@@ -188,8 +183,7 @@ TEST_F(OpenCommand, DecodesPathAndWith) {
       EXPECT_EQ(request.error().message, c.error);
     }
   }
-  Result<OpenRequest> bytes =
-      decode_open_arguments(invocation_for(fixture.application, bridge::Bytes{'{', '}'}));
+  Result<OpenRequest> bytes = decode_open_arguments(invocation_for(bridge::Bytes{'{', '}'}));
   ASSERT_FALSE(bytes);
   EXPECT_EQ(bytes.error().message,
             "invalid args `path` for command `open`: command open expected a value for key path "
@@ -294,9 +288,8 @@ TEST(ShellPluginSetup, BuildsTheScopeFromTheManifestAndRegistersTheCommand) {
     if (c.shell_settings) manifest.plugin_settings["shell"] = *c.shell_settings;
     app::Application application(shell, std::move(manifest), {}, "test-invoke-key");
     std::ostringstream diagnostics;
-    auto created = bridge::Bridge::create(application, diagnostics);
-    ASSERT_TRUE(created) << created.error().message;
-    application.attach_bridge(std::move(*created));
+    Status started = application.start_bridge(diagnostics);
+    ASSERT_TRUE(started) << started.error().message;
 
     Status set_up = set_up_shell_plugin(application);
     if (c.error) {
@@ -308,7 +301,7 @@ TEST(ShellPluginSetup, BuildsTheScopeFromTheManifestAndRegistersTheCommand) {
     ASSERT_TRUE(set_up) << set_up.error().message;
     const bridge::CommandHandler* handler = application.bridge()->commands().find(kOpenCommand);
     ASSERT_NE(handler, nullptr);
-    std::optional<Answer> answer = call(*handler, application, json{{"path", c.path}});
+    std::optional<Answer> answer = call(*handler, json{{"path", c.path}});
     ASSERT_TRUE(answer);
     EXPECT_EQ(describe(answer->reply), c.reply);
     const bool launched = c.reply == "ok null";
@@ -319,4 +312,4 @@ TEST(ShellPluginSetup, BuildsTheScopeFromTheManifestAndRegistersTheCommand) {
 }
 
 }  // namespace
-}  // namespace keymoor::window
+}  // namespace keymoor::plugins

@@ -1,4 +1,4 @@
-#include "window/open_scope.h"
+#include "plugins/shell/open_scope.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "support/regex.h"
 
-namespace keymoor::window {
+namespace keymoor::plugins {
 namespace {
 
 using nlohmann::json;
@@ -248,4 +248,4 @@ TEST(Regex, SearchesUnanchoredAndCaseSensitively) {
 }
 
 }  // namespace
-}  // namespace keymoor::window
+}  // namespace keymoor::plugins

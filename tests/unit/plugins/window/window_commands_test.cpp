@@ -1,4 +1,4 @@
-#include "bridge/window_commands.h"
+#include "plugins/window/window_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -12,13 +12,15 @@
 #include <thread>
 #include <vector>
 
-#include "bridge/arguments.h"
-#include "bridge/async_command.h"
-#include "bridge/webview_commands.h"
+#include "bridge/dispatch/arguments.h"
+#include "bridge/dispatch/async_command.h"
+#include "plugins/webview/webview_commands.h"
 #include "support/app_fixture.h"
 
-namespace keymoor::bridge {
+namespace keymoor::plugins {
 namespace {
+
+using namespace keymoor::bridge;
 
 using nlohmann::json;
 
@@ -74,8 +76,8 @@ const std::string kMonitor2 =
 class WindowCommands : public ::testing::Test {
  protected:
   WindowCommands() {
-    register_window_commands(registry, pool);
-    register_webview_commands(registry, pool);
+    register_window_commands(registry, pool, fixture.application);
+    register_webview_commands(registry, pool, fixture.application);
     fixture.state->monitors.push_back(platform::Monitor{
         .name = std::nullopt,
         .bounds = {{1920, -200}, {2560, 1440}},
@@ -116,7 +118,6 @@ class WindowCommands : public ::testing::Test {
     if (handler == nullptr) return box;
     EXPECT_EQ(handler->execution, Execution::Async);
     Invocation invocation;
-    invocation.application = &fixture.application;
     invocation.window_label = caller;
     invocation.webview_label = caller;
     invocation.command = std::string(full_name.substr(full_name.find('|') + 1));
@@ -452,11 +453,10 @@ TEST_F(WindowCommands, LoopDropsAQueuedTask) {
   auto box = std::make_shared<ReplyBox>();
   boxes.push_back(box);
   bool ran = false;
-  answer_on_loop(fixture.application, box->path(),
-                 [&ran](app::Application&) -> Result<nlohmann::ordered_json> {
-                   ran = true;
-                   return nlohmann::ordered_json(1);
-                 });
+  answer_on_loop(fixture.shell, box->path(), [&ran]() -> Result<nlohmann::ordered_json> {
+    ran = true;
+    return nlohmann::ordered_json(1);
+  });
   // The task is queued; the last window closes and the loop ends with the task unrun.
   main_window->destroy();
   fixture.shell.run_until_idle();
@@ -472,4 +472,4 @@ TEST_F(WindowCommands, PoolShutDown) {
 }
 
 }  // namespace
-}  // namespace keymoor::bridge
+}  // namespace keymoor::plugins
