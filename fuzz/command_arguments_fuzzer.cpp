@@ -122,9 +122,9 @@ void check_event_name(const InvokeBody& body) {
     require_argument_error(text.error(), "event", "listen");
     return;
   }
-  const Result<keymoor::bridge::EventName> name = keymoor::bridge::EventName::parse(*text);
+  const Result<keymoor::plugins::EventName> name = keymoor::plugins::EventName::parse(*text);
   if (!name) {
-    require(name.error().message == keymoor::bridge::kEventNameRule,
+    require(name.error().message == keymoor::plugins::kEventNameRule,
             "a refused name gets the rule");
     return;
   }
@@ -151,16 +151,16 @@ void check_event_target(const InvokeBody& body) {
     require_argument_error(value.error(), "target", "listen");
     return;
   }
-  const auto target = keymoor::bridge::event_target_from_json(*value);
+  const auto target = keymoor::plugins::event_target_from_json(*value);
   if (!target) {
     require(!target.error().empty(), "a refused target says why");
     return;
   }
-  require(keymoor::bridge::has_label(target->kind) || target->label.empty(),
+  require(keymoor::plugins::has_label(target->kind) || target->label.empty(),
           "only labelled kinds carry a label");
-  require(keymoor::bridge::target_matches(*target, *target), "a target reaches its own listeners");
-  const json written(keymoor::bridge::event_target_json(*target));
-  const auto read_back = keymoor::bridge::event_target_from_json(written);
+  require(keymoor::plugins::target_matches(*target, *target), "a target reaches its own listeners");
+  const json written(keymoor::plugins::event_target_json(*target));
+  const auto read_back = keymoor::plugins::event_target_from_json(written);
   require(read_back && *read_back == *target, "a target written out reads back the same");
 }
 
@@ -204,7 +204,7 @@ void check_open(const InvokeBody& body) {
     return;
   }
   if (!*with) return;
-  const std::optional<std::string_view> program = keymoor::window::program_for(**with);
+  const std::optional<std::string_view> program = keymoor::plugins::program_for(**with);
   if (!program) return;
   require(!program->empty() && program->find_first_of(" \t\n/\\") == std::string_view::npos,
           "a named program is a bare program name");
