@@ -13,7 +13,12 @@ Application::Application(platform::Shell& shell, Manifest manifest, std::vector<
       plugins_(std::move(plugins)),
       invoke_key_(std::move(invoke_key)) {}
 
-Application::~Application() = default;
+Application::~Application() {
+  // Page-created objects may hold page channels, which say goodbye through the bridge: they go
+  // while it still exists.
+  std::lock_guard lock(resources_mutex_);
+  resources_.clear();
+}
 
 Status Application::start_bridge(std::ostream& diagnostics) {
   bridge::Settings settings{
@@ -42,6 +47,10 @@ Result<platform::Window*> Application::add_window(std::unique_ptr<platform::Wind
   if (windows_.contains(label)) return fail("a window with label `" + label + "` already exists");
   platform::Window* raw = window.get();
   windows_.emplace(label, std::move(window));
+  {
+    std::lock_guard lock(resources_mutex_);
+    resources_.insert_or_assign(raw->label(), std::make_shared<ResourceTable>());
+  }
   if (events_) {
     events_->window_created(raw->label());
     events_->webview_created(raw->label());
@@ -73,6 +82,10 @@ void Application::handle_window_event(std::string_view label, platform::WindowEv
   // The native window is gone; the registry entry goes at once so lookups find nothing.
   std::unique_ptr<platform::Window> gone = std::move(it->second);
   windows_.erase(it);
+  {
+    std::lock_guard lock(resources_mutex_);
+    resources_.erase(std::string(label));
+  }
   if (windows_.empty() && !exiting_) exit_sequence(std::nullopt);
 }
 
@@ -80,8 +93,19 @@ std::string Application::next_tray_id() {
   return std::to_string(shell_.process_id()) + "-" + std::to_string(++tray_counter_);
 }
 
-void Application::add_tray(std::unique_ptr<platform::TrayIcon> tray) {
+std::shared_ptr<ResourceTable> Application::resources(std::string_view label) const {
+  std::lock_guard lock(resources_mutex_);
+  auto it = resources_.find(label);
+  return it == resources_.end() ? nullptr : it->second;
+}
+
+platform::TrayIcon* Application::add_tray(std::unique_ptr<platform::TrayIcon> tray) {
   trays_.push_back(std::move(tray));
+  return trays_.back().get();
+}
+
+bool Application::remove_tray(std::string_view id) {
+  return std::erase_if(trays_, [id](const auto& tray) { return tray->id() == id; }) > 0;
 }
 
 platform::TrayIcon* Application::tray(std::string_view id) const {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <iosfwd>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "app/manifest.h"
 #include "app/plugin.h"
+#include "app/resource_table.h"
 #include "app/window_observer.h"
 #include "bridge/host.h"
 #include "platform/shell.h"
@@ -57,11 +59,17 @@ class Application final : public bridge::Host {
   // window event to the pages (after the close decision, before a destroyed window goes).
   void attach_events(std::unique_ptr<WindowObserver> events);
 
+  // The resource table of the web view `label`, from its window's registration until the
+  // window is destroyed; null when there is no such web view. Any thread.
+  std::shared_ptr<ResourceTable> resources(std::string_view label) const;
+
   // --- Tray registry (main thread)
   // A fresh tray id: the process id, "-", and a process-wide counter starting at 1.
   std::string next_tray_id();
-  void add_tray(std::unique_ptr<platform::TrayIcon> tray);
+  platform::TrayIcon* add_tray(std::unique_ptr<platform::TrayIcon> tray);
   platform::TrayIcon* tray(std::string_view id) const;
+  // Removes the icon from the notification area; false when no tray has that id.
+  bool remove_tray(std::string_view id);
 
   // --- Threads
   // Any thread. Runs the script in the labelled window's top-level document: at once on the
@@ -85,6 +93,8 @@ class Application final : public bridge::Host {
   std::string invoke_key_;
   std::map<std::string, std::unique_ptr<platform::Window>, std::less<>> windows_;
   std::vector<std::unique_ptr<platform::TrayIcon>> trays_;
+  mutable std::mutex resources_mutex_;
+  std::map<std::string, std::shared_ptr<ResourceTable>, std::less<>> resources_;
   std::atomic<std::uint32_t> tray_counter_{0};
   bool exiting_ = false;
   // Before bridge_: the event commands that its workers run use it until they are joined.

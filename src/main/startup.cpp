@@ -10,7 +10,9 @@
 #include "main/runtime_folder.h"
 #include "plugins/app/app_plugin.h"
 #include "plugins/event/event_plugin.h"
+#include "plugins/image/image_plugin.h"
 #include "plugins/path/path_plugin.h"
+#include "plugins/resources/resources_plugin.h"
 #include "plugins/webview/webview_plugin.h"
 #include "plugins/window/window_plugin.h"
 
@@ -34,7 +36,9 @@ std::vector<app::Plugin> built_in_plugins() {
   plugins.push_back(plugins::window_plugin());
   plugins.push_back(plugins::webview_plugin());
   plugins.push_back(plugins::app_plugin());
-  for (const char* name : {"resources", "image", "menu", "tray", "__BRIDGE_CHANNEL__"}) {
+  plugins.push_back(plugins::resources_plugin());
+  plugins.push_back(plugins::image_plugin());
+  for (const char* name : {"menu", "tray", "__BRIDGE_CHANNEL__"}) {
     plugins.push_back({.name = name, .page_script = {}, .initialize = {}});
   }
   return plugins;

@@ -91,13 +91,19 @@ enum class Theme : std::uint8_t { Light, Dark };
 
 enum class MenuItemKind : std::uint8_t { Normal, Check, Separator, Submenu };
 
+// What an item does natively in the focused web view when it is activated, besides being
+// reported to the menu handler.
+enum class MenuRole : std::uint8_t { None, Copy, Cut, Paste, SelectAll, Undo, Redo };
+
 struct MenuItem {
   MenuItemKind kind = MenuItemKind::Normal;
   std::string id;    // reported by the menu handler when the item is activated
   std::string text;  // may carry "&" mnemonics as written
   bool enabled = true;
   bool checked = false;  // Check items only
-  std::optional<std::string> accelerator;
+  std::optional<std::string> accelerator;  // shown beside the text, e.g. "CmdOrCtrl+Shift+Q"
+  std::optional<ImageView> icon;           // Normal items only; pixels live as long as the call
+  MenuRole role = MenuRole::None;
   std::vector<MenuItem> children;  // Submenu items only
 };
 
@@ -274,6 +280,9 @@ class Window {
   virtual Status set_maximized(bool maximized) = 0;
   virtual Status popup_menu(MenuDescription menu, std::optional<PhysicalPosition> at,
                             MenuHandler handler) = 0;
+  // Shows `menu` as the window's menu bar, replacing the one before; nullopt removes it.
+  // Activations go to `handler` on the main thread.
+  virtual Status set_menu(std::optional<MenuDescription> menu, MenuHandler handler) = 0;
 
   // Runs a script in the web view's top-level document without waiting for its result.
   virtual Status evaluate_script(std::string_view script) = 0;

@@ -157,11 +157,47 @@ Status FakeWindow::set_maximized(bool maximized) {
   return {};
 }
 
-Status FakeWindow::popup_menu(platform::MenuDescription, std::optional<platform::PhysicalPosition>,
-                              platform::MenuHandler) {
+Status FakeWindow::popup_menu(platform::MenuDescription menu,
+                              std::optional<platform::PhysicalPosition> at,
+                              platform::MenuHandler handler) {
   if (auto s = require_alive(); !s) return s;
   record("popup_menu " + description_.label);
+  last_popup = std::move(menu);
+  last_popup_at = at;
+  popup_handler_ = std::move(handler);
   return {};
+}
+
+Status FakeWindow::set_menu(std::optional<platform::MenuDescription> menu,
+                            platform::MenuHandler handler) {
+  if (auto s = require_alive(); !s) return s;
+  record((menu ? "set_menu " : "remove_menu ") + description_.label);
+  menu_bar = std::move(menu);
+  menu_bar_handler_ = std::move(handler);
+  return {};
+}
+
+namespace {
+
+bool has_item(const std::vector<platform::MenuItem>& items, std::string_view id) {
+  for (const platform::MenuItem& item : items) {
+    if (item.id == id || has_item(item.children, id)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool FakeWindow::activate_popup_item(std::string_view id) {
+  if (!last_popup || !popup_handler_ || !has_item(last_popup->items, id)) return false;
+  popup_handler_(id);
+  return true;
+}
+
+bool FakeWindow::activate_menu_bar_item(std::string_view id) {
+  if (!menu_bar || !menu_bar_handler_ || !has_item(menu_bar->items, id)) return false;
+  menu_bar_handler_(id);
+  return true;
 }
 
 Status FakeWindow::evaluate_script(std::string_view script) {

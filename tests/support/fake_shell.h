@@ -88,7 +88,16 @@ class FakeWindow final : public platform::Window {
   platform::NavigationDecision navigate(std::string_view url);
   void page_load(platform::PageLoadKind kind, std::string_view url);
 
+  // The user activates item `id` of the last popup menu or of the menu bar; false when the
+  // menu is not there.
+  bool activate_popup_item(std::string_view id);
+  bool activate_menu_bar_item(std::string_view id);
+
   const platform::WindowDescription& description() const { return description_; }
+  // The last popup menu, where it was asked to appear, and the menu bar.
+  std::optional<platform::MenuDescription> last_popup;
+  std::optional<platform::PhysicalPosition> last_popup_at;
+  std::optional<platform::MenuDescription> menu_bar;
   platform::WindowFlags state_flags;  // what flags() answers
   platform::PhysicalRect client{{100, 100}, {1200, 800}};
 
@@ -112,11 +121,16 @@ class FakeWindow final : public platform::Window {
   Status set_maximized(bool maximized) override;
   Status popup_menu(platform::MenuDescription menu, std::optional<platform::PhysicalPosition> at,
                     platform::MenuHandler handler) override;
+  Status set_menu(std::optional<platform::MenuDescription> menu,
+                  platform::MenuHandler handler) override;
   Status evaluate_script(std::string_view script) override;
 
  private:
   Status require_alive() const;
   void record(std::string call);
+
+  platform::MenuHandler popup_handler_;
+  platform::MenuHandler menu_bar_handler_;
 
   std::shared_ptr<FakeState> state_;
   platform::WindowDescription description_;

@@ -370,4 +370,9 @@ Status WebWindow::popup_menu(MenuDescription menu, std::optional<PhysicalPositio
   return {};
 }
 
+Status WebWindow::set_menu(std::optional<MenuDescription>, MenuHandler) {
+  if (auto alive = check_alive(); !alive) return alive;
+  return fail("window menus are not supported on this desktop");
+}
+
 }  // namespace keymoor::platform::gtk

@@ -52,6 +52,7 @@ class WebWindow final : public platform::Window {
   Status set_maximized(bool maximized) override;
   Status popup_menu(MenuDescription menu, std::optional<PhysicalPosition> at,
                     MenuHandler handler) override;
+  Status set_menu(std::optional<MenuDescription> menu, MenuHandler handler) override;
   Status evaluate_script(std::string_view script) override;
 
   // --- Called by the engine, on the main thread

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "support/error.h"
+
+namespace keymoor::app {
+
+// Names one object in a web view's resource table.
+using ResourceId = std::uint32_t;
+
+// What pages create and refer to by id: images, menus and menu items, tray icons.
+class Resource {
+ public:
+  virtual ~Resource() = default;
+};
+
+// "The resource id N is invalid."
+std::string invalid_resource_text(ResourceId id);
+
+// The objects one web view created or looked up, by id. One lock, held only for a lookup, an
+// insert or a removal; ids are unique within the table and never reused while it lives.
+class ResourceTable {
+ public:
+  ResourceId add(std::shared_ptr<Resource> resource);
+  // The object under `id`, or the invalid-id error.
+  Result<std::shared_ptr<Resource>> get(ResourceId id) const;
+  // The object under `id` when it is a T; the invalid-id error otherwise.
+  template <class T>
+  Result<std::shared_ptr<T>> get_as(ResourceId id) const {
+    Result<std::shared_ptr<Resource>> found = get(id);
+    if (!found) return std::unexpected(found.error());
+    auto typed = std::dynamic_pointer_cast<T>(*found);
+    if (!typed) return fail(invalid_resource_text(id));
+    return typed;
+  }
+  // The id of the first object, in id order, that `matches`; nullopt when none does.
+  std::optional<ResourceId> find(const std::function<bool(const Resource&)>& matches) const;
+  // The id under which `resource` is held, adding it when it is not yet in the table.
+  ResourceId id_of(const std::shared_ptr<Resource>& resource);
+  // Removes the object; fails with the invalid-id error when there is none.
+  Status close(ResourceId id);
+
+ private:
+  ResourceId add_locked(std::shared_ptr<Resource> resource);
+
+  mutable std::mutex mutex_;
+  std::map<ResourceId, std::shared_ptr<Resource>> resources_;
+  ResourceId next_id_ = 1;
+};
+
+}  // namespace keymoor::app

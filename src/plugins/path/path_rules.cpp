@@ -1,0 +1,315 @@
+#include "plugins/path/path_rules.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace keymoor::plugins {
+
+namespace {
+
+enum class PrefixKind : std::uint8_t {
+  None,
+  Drive,          // C:
+  Unc,            // \\server\share
+  VerbatimDrive,  // \\?\C:
+  VerbatimUnc,    // \\?\UNC\server\share
+  Verbatim,       // \\?\name
+  Device,         // \\.\name
+};
+
+// Which characters end a part. The verbatim forms hand their text to the file system as it
+// stands, so a "/" there is part of a name.
+enum class Separators : std::uint8_t { Slash, SlashOrBackslash, Backslash };
+
+bool is_separator(Separators separators, char c) {
+  switch (separators) {
+    case Separators::Slash: return c == '/';
+    case Separators::SlashOrBackslash: return c == '/' || c == '\\';
+    case Separators::Backslash: return c == '\\';
+  }
+  return false;
+}
+
+constexpr std::string_view kVerbatim = R"(\\?\)";
+constexpr std::string_view kVerbatimUnc = R"(\\?\UNC\)";
+
+// The form of a text as the parser would read it, for the "does it end with a separator"
+// checks made on texts being built.
+Separators separators_of(PathStyle style, std::string_view text) {
+  if (style == PathStyle::Posix) return Separators::Slash;
+  return text.starts_with(kVerbatim) ? Separators::Backslash : Separators::SlashOrBackslash;
+}
+
+bool ends_with_separator(PathStyle style, std::string_view text) {
+  return !text.empty() && is_separator(separators_of(style, text), text.back());
+}
+
+struct Components {
+  PrefixKind kind = PrefixKind::None;
+  std::string_view prefix;  // as written
+  std::string_view server;  // UNC forms only
+  std::string_view share;
+  Separators separators = Separators::Slash;
+  // Only a root that is written: the rules never add one after a prefix, because "\\.\C:" is
+  // the volume while "\\.\C:\" is its root folder.
+  bool root = false;
+  std::vector<std::string_view> parts;  // non-empty; "." and ".." included
+  bool trailing_separator = false;
+};
+
+bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+std::size_t part_end(std::string_view text, std::size_t from, Separators separators) {
+  while (from < text.size() && !is_separator(separators, text[from])) ++from;
+  return from;
+}
+
+// "server" then "share", each up to the next separator, from `from`; fills the prefix fields.
+void read_share(std::string_view text, std::size_t from, Separators separators, Components& out) {
+  const std::size_t server_end = part_end(text, from, separators);
+  const std::size_t share_end =
+      server_end < text.size() ? part_end(text, server_end + 1, separators) : server_end;
+  out.server = text.substr(from, server_end - from);
+  out.share = share_end > server_end ? text.substr(server_end + 1, share_end - server_end - 1)
+                                     : std::string_view();
+  out.prefix = text.substr(0, share_end);
+}
+
+void read_windows_prefix(std::string_view text, Components& out) {
+  constexpr Separators kAny = Separators::SlashOrBackslash;
+  out.separators = kAny;
+  if (text.starts_with(kVerbatim)) {
+    out.separators = Separators::Backslash;
+    const std::string_view rest = text.substr(kVerbatim.size());
+    if (text.starts_with(kVerbatimUnc)) {
+      out.kind = PrefixKind::VerbatimUnc;
+      read_share(text, kVerbatimUnc.size(), Separators::Backslash, out);
+    } else if (rest.size() >= 2 && is_ascii_letter(rest[0]) && rest[1] == ':' &&
+               (rest.size() == 2 || rest[2] == '\\')) {
+      out.kind = PrefixKind::VerbatimDrive;
+      out.prefix = text.substr(0, kVerbatim.size() + 2);
+    } else {
+      out.kind = PrefixKind::Verbatim;
+      out.prefix = text.substr(0, part_end(text, kVerbatim.size(), Separators::Backslash));
+    }
+    return;
+  }
+  const bool two_separators =
+      text.size() >= 2 && is_separator(kAny, text[0]) && is_separator(kAny, text[1]);
+  if (two_separators && text.size() >= 4 && (text[2] == '.' || text[2] == '?') &&
+      is_separator(kAny, text[3])) {
+    out.kind = PrefixKind::Device;
+    out.prefix = text.substr(0, part_end(text, 4, kAny));
+  } else if (two_separators && text.size() >= 3 && !is_separator(kAny, text[2])) {
+    out.kind = PrefixKind::Unc;
+    read_share(text, 2, kAny, out);
+  } else if (text.size() >= 2 && is_ascii_letter(text[0]) && text[1] == ':') {
+    out.kind = PrefixKind::Drive;
+    out.prefix = text.substr(0, 2);
+  }
+}
+
+Components split(PathStyle style, std::string_view text) {
+  Components out;
+  if (style == PathStyle::Windows) read_windows_prefix(text, out);
+  const std::string_view rest = text.substr(out.prefix.size());
+  out.root = !rest.empty() && is_separator(out.separators, rest.front());
+  out.trailing_separator = !rest.empty() && is_separator(out.separators, rest.back());
+  for (std::size_t at = 0; at < rest.size();) {
+    const std::size_t end = part_end(rest, at, out.separators);
+    if (end > at) out.parts.push_back(rest.substr(at, end - at));
+    at = end + 1;
+  }
+  return out;
+}
+
+// Names that the plain (non-verbatim) spelling would read as a device, whatever the folder.
+bool is_dos_device_name(std::string_view name) {
+  std::string_view stem = name.substr(0, name.find('.'));
+  while (stem.ends_with(' ')) stem.remove_suffix(1);
+  std::string upper(stem);
+  std::ranges::transform(upper, upper.begin(),
+                         [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; });
+  constexpr std::array kFixed = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+  if (std::ranges::find(kFixed, upper) != kFixed.end()) return true;
+  if (!upper.starts_with("COM") && !upper.starts_with("LPT")) return false;
+  const std::string_view number = std::string_view(upper).substr(3);
+  constexpr std::array kSuperscripts = {"\xC2\xB9", "\xC2\xB2", "\xC2\xB3"};  // ¹ ² ³ in UTF-8
+  return (number.size() == 1 && number[0] >= '0' && number[0] <= '9') ||
+         std::ranges::find(kSuperscripts, number) != kSuperscripts.end();
+}
+
+// Whether a verbatim part keeps its meaning once the plain spelling is used. The plain spelling
+// turns "/" into a separator, reads "." and ".." as steps, strips trailing dots and spaces, and
+// maps DOS device names to devices; "?" would turn a server into a new prefix. Length is not
+// weighed: the limit of 260 belongs to the API that later opens the path, not to its meaning.
+bool reads_the_same_plainly(std::string_view part) {
+  return !part.empty() && part != "." && part != ".." &&
+         part.find_first_of("/?") == std::string_view::npos && !part.ends_with('.') &&
+         !part.ends_with(' ') && !is_dos_device_name(part);
+}
+
+// The prefix to write: the given one, or for a verbatim drive or UNC path whose every part
+// survives the plain spelling, that spelling ("C:", "\\server\share").
+// "\\?\C:" without a root is the volume, which "C:" (relative to the drive's current folder)
+// is not.
+std::string written_prefix(const Components& path, std::span<const std::string_view> names) {
+  const bool plain_possible =
+      ((path.kind == PrefixKind::VerbatimDrive && path.root) ||
+       (path.kind == PrefixKind::VerbatimUnc && reads_the_same_plainly(path.server) &&
+        reads_the_same_plainly(path.share))) &&
+      std::ranges::all_of(names, reads_the_same_plainly);
+  if (!plain_possible) return std::string(path.prefix);
+  if (path.kind == PrefixKind::VerbatimDrive) {
+    return std::string(path.prefix.substr(kVerbatim.size()));
+  }
+  return R"(\\)" + std::string(path.server) + '\\' + std::string(path.share);
+}
+
+// Prefix, root, then `names` between separators. Right after a bare drive a name follows
+// without one: "C:x" and "C:\x" are different paths.
+std::string assemble(PathStyle style, std::string prefix, bool bare_drive, bool root,
+                     std::span<const std::string_view> names) {
+  std::string text = std::move(prefix);
+  const std::size_t prefix_size = text.size();
+  if (root && !ends_with_separator(style, text)) text += path_separator(style);
+  for (std::string_view name : names) {
+    const bool right_after_drive = bare_drive && text.size() == prefix_size;
+    if (!text.empty() && !ends_with_separator(style, text) && !right_after_drive) {
+      text += path_separator(style);
+    }
+    text += name;
+  }
+  return text;
+}
+
+// The lexical rebuild behind normalize, join and resolve.
+std::string rebuild(PathStyle style, const Components& path) {
+  std::vector<std::string_view> names;
+  for (std::string_view part : path.parts) {
+    if (part == ".") continue;
+    if (part == "..") {
+      if (!names.empty()) names.pop_back();
+      continue;
+    }
+    names.push_back(part);
+  }
+  return assemble(style, written_prefix(path, names), path.kind == PrefixKind::Drive, path.root,
+                  names);
+}
+
+// The parts that dirname and basename count: "." names nothing, so it is not one of them.
+std::vector<std::string_view> counted_parts(const Components& path) {
+  std::vector<std::string_view> parts;
+  std::ranges::copy_if(path.parts, std::back_inserter(parts),
+                       [](std::string_view part) { return part != "."; });
+  return parts;
+}
+
+}  // namespace
+
+std::string_view path_separator(PathStyle style) {
+  return style == PathStyle::Windows ? "\\" : "/";
+}
+
+std::string_view path_delimiter(PathStyle style) {
+  return style == PathStyle::Windows ? ";" : ":";
+}
+
+std::string normalize_path(PathStyle style, std::string_view path) {
+  const Components components = split(style, path);
+  std::string text = rebuild(style, components);
+  if (!text.empty()) {
+    if (components.trailing_separator && !ends_with_separator(style, text)) {
+      text += path_separator(style);
+    }
+    return text;
+  }
+  if (path == "." || path == "..") return std::string(path);
+  return components.trailing_separator ? std::string(path_separator(style)) : std::string();
+}
+
+std::string join_paths(PathStyle style, std::span<const std::string> paths) {
+  std::string joined;
+  for (const std::string& element : paths) {
+    joined += element;
+    if (!ends_with_separator(style, element)) joined += path_separator(style);
+  }
+  std::string text = rebuild(style, split(style, joined));
+  return text.empty() ? std::string(".") : text;
+}
+
+std::string resolve_paths(PathStyle style, std::string_view current_dir,
+                          std::span<const std::string> paths) {
+  if (paths.empty()) return std::string(current_dir);
+  std::string built(current_dir);
+  for (const std::string& element : paths) built = append_path(style, built, element);
+  return rebuild(style, split(style, built));
+}
+
+std::string append_path(PathStyle style, std::string_view base, std::string_view path) {
+  const Components element = split(style, path);
+  if (element.kind != PrefixKind::None) return std::string(path);
+  const Components onto = split(style, base);
+  std::string tail(path);
+  if (onto.separators == Separators::Backslash) std::ranges::replace(tail, '/', '\\');
+  if (element.root) return std::string(onto.prefix) + tail;
+  std::string text(base);
+  const bool bare_drive = onto.kind == PrefixKind::Drive && base.size() == onto.prefix.size();
+  if (!text.empty() && !ends_with_separator(style, text) && !bare_drive) {
+    text += path_separator(style);
+  }
+  return text + tail;
+}
+
+std::string rewrite_under_executable(PathStyle style, std::string_view path) {
+  const Components components = split(style, path);
+  std::vector<std::string_view> names;
+  if (components.root) names.push_back("_root_");
+  for (std::string_view part : components.parts) {
+    if (part == ".") continue;
+    names.push_back(part == ".." ? "_up_" : part);
+  }
+  return assemble(style, std::string(), false, false, names);
+}
+
+Result<std::string> path_dirname(PathStyle style, std::string_view path) {
+  const Components components = split(style, path);
+  std::vector<std::string_view> parts = counted_parts(components);
+  if (parts.empty()) return fail("path does not have a parent");
+  parts.pop_back();
+  return assemble(style, std::string(components.prefix), components.kind == PrefixKind::Drive,
+                  components.root, parts);
+}
+
+Result<std::string> path_basename(PathStyle style, std::string_view path,
+                                  std::optional<std::string_view> ext) {
+  const std::vector<std::string_view> parts = counted_parts(split(style, path));
+  if (parts.empty() || parts.back() == "..") return fail("path does not have a basename");
+  std::string_view name = parts.back();
+  if (ext && name.size() > ext->size() && name.ends_with(*ext)) name.remove_suffix(ext->size());
+  return std::string(name);
+}
+
+Result<std::string> path_extname(PathStyle style, std::string_view path) {
+  const Result<std::string> name = path_basename(style, path, std::nullopt);
+  const std::size_t dot = name ? name->rfind('.') : std::string::npos;
+  if (dot == std::string::npos || dot == 0) return fail("path does not have an extension");
+  return name->substr(dot + 1);
+}
+
+bool path_is_absolute(PathStyle style, std::string_view path) {
+  const Components components = split(style, path);
+  switch (components.kind) {
+    case PrefixKind::None: return style == PathStyle::Posix && components.root;
+    case PrefixKind::Drive: return components.root;
+    default: return true;  // a UNC, verbatim or device prefix starts from a root of its own
+  }
+}
+
+}  // namespace keymoor::plugins
