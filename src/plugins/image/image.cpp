@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <utility>
+#include <utility>
 
 #include "bridge/dispatch/arguments.h"
 
@@ -50,11 +51,14 @@ std::optional<std::vector<std::uint8_t>> byte_array(const nlohmann::json& value,
 
 namespace {
 
+// Parsed page input holds non-negative integers as unsigned numbers; values built in the core
+// may hold them as signed ones.
 std::optional<std::uint32_t> u32(const nlohmann::json& value) {
   if (const auto* number = value.get_ptr<const nlohmann::json::number_unsigned_t*>()) {
-    if (*number <= std::numeric_limits<std::uint32_t>::max()) {
-      return static_cast<std::uint32_t>(*number);
-    }
+    if (std::in_range<std::uint32_t>(*number)) return static_cast<std::uint32_t>(*number);
+  }
+  if (const auto* number = value.get_ptr<const nlohmann::json::number_integer_t*>()) {
+    if (std::in_range<std::uint32_t>(*number)) return static_cast<std::uint32_t>(*number);
   }
   return std::nullopt;
 }
