@@ -6,6 +6,11 @@
 // message with one constant evaluated script. Nothing is decoded, checked or dispatched, so the
 // difference between its figures and the program's is what the bridge adds to the engine.
 //
+// For the image round trip it moves the same bytes as the program: a request to
+// ipc://localhost/image_new has its whole body read and is answered "1"; one to
+// ipc://localhost/image_rgba is answered with the JSON array of a 512 x 512 RGBA image whose
+// byte i is i % 251, the pixels the benchmark page sends.
+//
 // Usage: keymoor_bare_bridge URL
 // Ends with status 0 when the window is closed, 2 on a usage error, 101 without a display.
 
@@ -14,6 +19,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -23,14 +29,47 @@ constexpr char kReplyScript[] = "window.__bareReply(\"1.0.6\")";
 
 WebKitWebView* view = nullptr;
 
+constexpr std::size_t kImageBytes = 512 * 512 * 4;
+
+const std::string& image_array() {
+  static const std::string text = [] {
+    std::string array = "[";
+    for (std::size_t i = 0; i < kImageBytes; ++i) {
+      if (i != 0) array += ',';
+      array += std::to_string(i % 251);
+    }
+    return array + "]";
+  }();
+  return text;
+}
+
+// The reply body for a request: the constant answer, or the image exchange's.
+std::string_view reply_for(WebKitURISchemeRequest* request, bool post) {
+  if (!post) return {};
+  const std::string_view path = webkit_uri_scheme_request_get_path(request);
+  if (path == "/image_new") {
+    // The page's pixels travel in the body: read it all, as the program must.
+    if (GInputStream* body = webkit_uri_scheme_request_get_http_body(request)) {
+      char chunk[65536];
+      while (g_input_stream_read(body, chunk, sizeof chunk, nullptr, nullptr) > 0) {
+      }
+      g_object_unref(body);
+    }
+    return "1";
+  }
+  if (path == "/image_rgba") return image_array();
+  return {kReply, sizeof kReply - 1};
+}
+
 void on_request(WebKitURISchemeRequest* request, gpointer) {
   // Read as the program reads it, so that both pay the same for the engine's accessors.
   const char* method = webkit_uri_scheme_request_get_http_method(request);
   const bool post = method != nullptr && std::strcmp(method, "POST") == 0;
+  const std::string_view reply = reply_for(request, post);
   GInputStream* body = g_memory_input_stream_new_from_data(
-      post ? kReply : "", post ? static_cast<gssize>(sizeof kReply - 1) : 0, nullptr);
+      reply.data(), static_cast<gssize>(reply.size()), nullptr);
   WebKitURISchemeResponse* response =
-      webkit_uri_scheme_response_new(body, post ? static_cast<gint64>(sizeof kReply - 1) : 0);
+      webkit_uri_scheme_response_new(body, static_cast<gint64>(reply.size()));
   g_object_unref(body);
   webkit_uri_scheme_response_set_status(response, 200, "OK");
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
