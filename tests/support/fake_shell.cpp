@@ -392,7 +392,10 @@ Result<std::string> FakeShell::executable_path() const { return state_->executab
 
 Result<std::string> FakeShell::temp_folder() const { return std::string("/tmp"); }
 
-Result<std::string> FakeShell::current_folder() const { return std::string("/home/fake"); }
+Result<std::string> FakeShell::current_folder() const {
+  if (state_->current_folder_failure) return fail(*state_->current_folder_failure);
+  return std::string("/home/fake");
+}
 
 std::uint32_t FakeShell::process_id() const { return state_->process_id; }
 

@@ -52,6 +52,7 @@ struct FakeState {
   std::optional<std::string> random_failure;
   std::optional<std::string> environment_failure;
   std::set<platform::KnownFolder> missing_folders;
+  std::optional<std::string> current_folder_failure;
   // set_foreground answers false this many times before it succeeds.
   int foreground_refusals = 0;
 

@@ -2,7 +2,11 @@
 
 #include <array>
 
+#include "app/application.h"
+#include "bridge/bridge.h"
 #include "bridge/scripts/script_template.h"
+#include "plugins/path/path_commands.h"
+#include "plugins/path/path_rules.h"
 
 namespace keymoor::embedded {
 extern const std::string_view page_path_plugin_js;
@@ -18,7 +22,14 @@ std::string path_page_script(std::string_view separator, std::string_view delimi
 }
 
 app::Plugin path_plugin() {
-  return {.name = "path", .page_script = path_page_script(), .initialize = {}};
+  // The page must split and join paths as the commands write them on this build.
+  constexpr PathStyle style = native_path_style();
+  return {.name = "path",
+          .page_script = path_page_script(path_separator(style), path_delimiter(style)),
+          .initialize = [](app::Application& application) -> Status {
+            register_path_commands(application.bridge()->commands(), application);
+            return {};
+          }};
 }
 
 }  // namespace keymoor::plugins

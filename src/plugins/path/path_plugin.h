@@ -7,11 +7,13 @@
 
 namespace keymoor::plugins {
 
-// The path commands speak Windows paths on every build, so the page gets these on every build.
+// The separator and list delimiter of Windows paths: what the shipped Windows program tells
+// pages, and so what the page script says when it is not told otherwise.
 inline constexpr std::string_view kPathSeparator = "\\";
 inline constexpr std::string_view kPathDelimiter = ";";
 
-// The path plug-in: its page script gives pages the separator and the list delimiter.
+// The path plug-in: the path commands, and a page script that gives pages the separator and
+// the list delimiter of the paths those commands speak on this build.
 app::Plugin path_plugin();
 
 // The page script, unwrapped: `plugins.path` = {sep, delimiter}.
