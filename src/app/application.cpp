@@ -15,7 +15,8 @@ Application::Application(platform::Shell& shell, Manifest manifest, std::vector<
 
 Application::~Application() {
   // Page-created objects may hold page channels, which say goodbye through the bridge: they go
-  // while it still exists.
+  // while it still exists. Page-created tray icons hold theirs in their handlers.
+  trays_.clear();
   std::lock_guard lock(resources_mutex_);
   resources_.clear();
 }

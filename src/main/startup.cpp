@@ -13,6 +13,7 @@
 #include "plugins/image/image_plugin.h"
 #include "plugins/path/path_plugin.h"
 #include "plugins/resources/resources_plugin.h"
+#include "plugins/tray/tray_plugin.h"
 #include "plugins/webview/webview_plugin.h"
 #include "plugins/window/window_plugin.h"
 
@@ -38,9 +39,9 @@ std::vector<app::Plugin> built_in_plugins() {
   plugins.push_back(plugins::app_plugin());
   plugins.push_back(plugins::resources_plugin());
   plugins.push_back(plugins::image_plugin());
-  for (const char* name : {"menu", "tray", "__BRIDGE_CHANNEL__"}) {
-    plugins.push_back({.name = name, .page_script = {}, .initialize = {}});
-  }
+  plugins.push_back({.name = "menu", .page_script = {}, .initialize = {}});
+  plugins.push_back(plugins::tray_plugin());
+  plugins.push_back({.name = "__BRIDGE_CHANNEL__", .page_script = {}, .initialize = {}});
   return plugins;
 }
 
