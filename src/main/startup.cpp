@@ -11,6 +11,7 @@
 #include "plugins/app/app_plugin.h"
 #include "plugins/event/event_plugin.h"
 #include "plugins/image/image_plugin.h"
+#include "plugins/menu/menu_plugin.h"
 #include "plugins/path/path_plugin.h"
 #include "plugins/resources/resources_plugin.h"
 #include "plugins/webview/webview_plugin.h"
@@ -38,7 +39,8 @@ std::vector<app::Plugin> built_in_plugins() {
   plugins.push_back(plugins::app_plugin());
   plugins.push_back(plugins::resources_plugin());
   plugins.push_back(plugins::image_plugin());
-  for (const char* name : {"menu", "tray", "__BRIDGE_CHANNEL__"}) {
+  plugins.push_back(plugins::menu_plugin());
+  for (const char* name : {"tray", "__BRIDGE_CHANNEL__"}) {
     plugins.push_back({.name = name, .page_script = {}, .initialize = {}});
   }
   return plugins;
