@@ -11,6 +11,7 @@
 #include "plugins/app/app_plugin.h"
 #include "plugins/event/event_plugin.h"
 #include "plugins/image/image_plugin.h"
+#include "plugins/menu/menu_plugin.h"
 #include "plugins/path/path_plugin.h"
 #include "plugins/resources/resources_plugin.h"
 #include "plugins/tray/tray_plugin.h"
@@ -39,7 +40,7 @@ std::vector<app::Plugin> built_in_plugins() {
   plugins.push_back(plugins::app_plugin());
   plugins.push_back(plugins::resources_plugin());
   plugins.push_back(plugins::image_plugin());
-  plugins.push_back({.name = "menu", .page_script = {}, .initialize = {}});
+  plugins.push_back(plugins::menu_plugin());
   plugins.push_back(plugins::tray_plugin());
   plugins.push_back({.name = "__BRIDGE_CHANNEL__", .page_script = {}, .initialize = {}});
   return plugins;

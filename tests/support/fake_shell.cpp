@@ -161,6 +161,7 @@ Status FakeWindow::popup_menu(platform::MenuDescription menu,
                               std::optional<platform::PhysicalPosition> at,
                               platform::MenuHandler handler) {
   if (auto s = require_alive(); !s) return s;
+  if (state_->menu_failure) return fail(*state_->menu_failure);
   record("popup_menu " + description_.label);
   last_popup = std::move(menu);
   last_popup_at = at;
@@ -171,6 +172,7 @@ Status FakeWindow::popup_menu(platform::MenuDescription menu,
 Status FakeWindow::set_menu(std::optional<platform::MenuDescription> menu,
                             platform::MenuHandler handler) {
   if (auto s = require_alive(); !s) return s;
+  if (state_->menu_failure) return fail(*state_->menu_failure);
   record((menu ? "set_menu " : "remove_menu ") + description_.label);
   menu_bar = std::move(menu);
   menu_bar_handler_ = std::move(handler);

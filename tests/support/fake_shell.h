@@ -48,6 +48,7 @@ struct FakeState {
   std::optional<std::string> create_shell_failure;
   std::optional<std::string> window_failure;
   std::optional<std::string> tray_failure;
+  std::optional<std::string> menu_failure;  // popup_menu and set_menu refuse
   std::optional<std::string> launch_failure;
   std::optional<std::string> random_failure;
   std::optional<std::string> environment_failure;

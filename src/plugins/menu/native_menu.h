@@ -14,8 +14,9 @@
 // tray icon, as a window's menu bar, as a popup) and keep up to date while it is shown.
 namespace keymoor::plugins {
 
-// Receives the menu's current description each time its content changes while it is shown.
-// Icon pixels in the description stay valid while the menu lives.
+// Receives the menu's current description each time its content changes while it is shown,
+// on the thread that made the change (the main thread, for the page's commands) and with no
+// lock of the menu held. Icon pixels in the description stay valid while the menu lives.
 using MenuShower = std::function<void(const platform::MenuDescription&)>;
 
 class NativeMenu : public app::Resource {

@@ -1,0 +1,325 @@
+#include "plugins/menu/menu_entry.h"
+
+#include <algorithm>
+#include <atomic>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <utility>
+
+namespace keymoor::plugins {
+
+namespace {
+
+// Everything a page made shown somewhere, with whoever shows it. Process-wide because an entry
+// may sit in menus shown by several owners (window menu bars, tray icons) at once.
+class Showings {
+ public:
+  struct Showing {
+    std::weak_ptr<const MenuContainer> menu;
+    MenuShower shower;
+  };
+
+  std::shared_ptr<Showing> add(std::weak_ptr<const MenuContainer> menu, MenuShower shower) {
+    auto showing = std::make_shared<Showing>(Showing{std::move(menu), std::move(shower)});
+    std::lock_guard lock(mutex_);
+    std::erase_if(showings_, [](const auto& held) { return held.expired(); });
+    showings_.push_back(showing);
+    return showing;
+  }
+
+  void changed(const MenuEntry& entry) {
+    std::vector<std::shared_ptr<Showing>> live;
+    {
+      std::lock_guard lock(mutex_);
+      for (const auto& held : showings_) {
+        if (auto showing = held.lock()) live.push_back(std::move(showing));
+      }
+    }
+    for (const auto& showing : live) {
+      std::shared_ptr<const MenuContainer> menu = showing->menu.lock();
+      if (!menu) continue;
+      if (static_cast<const MenuEntry*>(menu.get()) == &entry || menu->contains(entry)) {
+        showing->shower(menu->description());
+      }
+    }
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::weak_ptr<Showing>> showings_;
+};
+
+Showings& showings() {
+  static Showings instance;
+  return instance;
+}
+
+// Held while a submenu is checked for being inside what it is put into and then put there, so
+// that two insertions on two threads cannot close a loop between them.
+std::mutex& structure_mutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+}  // namespace
+
+std::string next_menu_id() {
+  static std::atomic<std::uint64_t> counter{0};
+  return std::to_string(++counter);
+}
+
+// ---------------------------------------------------------------------------------------------
+// MenuEntry
+
+MenuEntry::MenuEntry(MenuKind kind, std::string id, EntrySettings settings,
+                     std::optional<PredefinedItem> predefined, EntryAction action)
+    : kind_(kind),
+      id_(std::move(id)),
+      predefined_(predefined),
+      action_(std::move(action)),
+      settings_(std::move(settings)) {}
+
+void MenuEntry::set_channel(std::shared_ptr<bridge::PageChannel> channel) {
+  std::shared_ptr<bridge::PageChannel> before;
+  {
+    std::lock_guard lock(mutex_);
+    before = std::exchange(channel_, std::move(channel));
+  }
+  // `before` says its goodbye to the page here, outside the lock.
+}
+
+template <class Write>
+Status MenuEntry::update(MenuSetting setting, Write write) {
+  if (!kind_has_setting(kind_, setting)) return fail(std::string(kUnexpectedMenuKind));
+  {
+    std::lock_guard lock(mutex_);
+    write(settings_);
+  }
+  changed();
+  return {};
+}
+
+Result<std::string> MenuEntry::text() const {
+  if (!kind_has_setting(kind_, MenuSetting::Text)) return fail(std::string(kUnexpectedMenuKind));
+  std::lock_guard lock(mutex_);
+  return settings_.text;
+}
+
+Status MenuEntry::set_text(std::string text) {
+  return update(MenuSetting::Text,
+                [&text](EntrySettings& settings) { settings.text = std::move(text); });
+}
+
+Result<bool> MenuEntry::is_enabled() const {
+  if (!kind_has_setting(kind_, MenuSetting::Enabled)) {
+    return fail(std::string(kUnexpectedMenuKind));
+  }
+  std::lock_guard lock(mutex_);
+  return settings_.enabled;
+}
+
+Status MenuEntry::set_enabled(bool enabled) {
+  return update(MenuSetting::Enabled,
+                [enabled](EntrySettings& settings) { settings.enabled = enabled; });
+}
+
+Status MenuEntry::set_accelerator(std::optional<std::string> accelerator) {
+  return update(MenuSetting::Accelerator, [&accelerator](EntrySettings& settings) {
+    settings.accelerator = std::move(accelerator);
+  });
+}
+
+Result<bool> MenuEntry::is_checked() const {
+  if (!kind_has_setting(kind_, MenuSetting::Checked)) {
+    return fail(std::string(kUnexpectedMenuKind));
+  }
+  std::lock_guard lock(mutex_);
+  return settings_.checked;
+}
+
+Status MenuEntry::set_checked(bool checked) {
+  return update(MenuSetting::Checked,
+                [checked](EntrySettings& settings) { settings.checked = checked; });
+}
+
+Status MenuEntry::set_icon(std::shared_ptr<const Image> icon) {
+  return update(MenuSetting::Icon, [this, &icon](EntrySettings& settings) {
+    if (settings.icon) retired_icons_.push_back(std::move(settings.icon));
+    settings.icon = std::move(icon);
+  });
+}
+
+platform::MenuItem MenuEntry::describe() const {
+  using platform::MenuItemKind;
+  platform::MenuItem item;
+  item.id = id_;
+  std::lock_guard lock(mutex_);
+  item.text = settings_.text;
+  item.enabled = settings_.enabled;
+  item.accelerator = settings_.accelerator;
+  switch (kind_) {
+    case MenuKind::Menu:
+    case MenuKind::Submenu:
+      item.kind = MenuItemKind::Submenu;
+      break;
+    case MenuKind::MenuItem:
+      item.kind = MenuItemKind::Normal;
+      break;
+    case MenuKind::Check:
+      item.kind = MenuItemKind::Check;
+      item.checked = settings_.checked;
+      break;
+    case MenuKind::Icon:
+      item.kind = MenuItemKind::Normal;
+      if (settings_.icon) item.icon = settings_.icon->view();
+      break;
+    case MenuKind::Predefined:
+      item.kind =
+          predefined_ == PredefinedItem::Separator ? MenuItemKind::Separator : MenuItemKind::Normal;
+      if (predefined_) item.role = predefined_role(*predefined_);
+      break;
+  }
+  return item;
+}
+
+void MenuEntry::fire(std::optional<std::string_view> window) {
+  std::shared_ptr<bridge::PageChannel> channel;
+  bool flipped = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (kind_ == MenuKind::Check) {
+      settings_.checked = !settings_.checked;
+      flipped = true;
+    }
+    channel = channel_;
+  }
+  // Native check items flip themselves as they are clicked; the menu is re-sent so that what
+  // pages read and what the user sees stay the same.
+  if (flipped) changed();
+  if (channel) channel->send(nlohmann::json(id_).dump());
+  if (action_) action_(window);
+}
+
+void MenuEntry::changed() const { showings().changed(*this); }
+
+// ---------------------------------------------------------------------------------------------
+// MenuContainer
+
+MenuContainer::MenuContainer(MenuKind kind, std::string id, EntrySettings settings)
+    : MenuEntry(kind, std::move(id), std::move(settings)) {}
+
+std::vector<std::shared_ptr<MenuEntry>> MenuContainer::items() const {
+  std::lock_guard lock(items_mutex_);
+  return items_;
+}
+
+Status MenuContainer::insert(std::size_t position,
+                             std::vector<std::shared_ptr<MenuEntry>> entries) {
+  {
+    std::lock_guard structure(structure_mutex());
+    for (const auto& entry : entries) {
+      if (entry->kind() == MenuKind::Menu) return fail(std::string(kUnexpectedMenuKind));
+      if (entry.get() == static_cast<const MenuEntry*>(this) || entry->contains(*this)) {
+        return fail(std::string(kMenuInsideItself));
+      }
+    }
+    std::lock_guard lock(items_mutex_);
+    const auto at = items_.begin() + static_cast<std::ptrdiff_t>(std::min(position, items_.size()));
+    items_.insert(at, std::make_move_iterator(entries.begin()),
+                  std::make_move_iterator(entries.end()));
+  }
+  changed();
+  return {};
+}
+
+bool MenuContainer::remove(const MenuEntry& entry) {
+  std::shared_ptr<MenuEntry> removed;
+  {
+    std::lock_guard lock(items_mutex_);
+    auto it = std::find_if(items_.begin(), items_.end(),
+                           [&entry](const auto& item) { return item.get() == &entry; });
+    if (it == items_.end()) return false;
+    removed = std::move(*it);
+    items_.erase(it);
+  }
+  changed();
+  return true;
+}
+
+std::shared_ptr<MenuEntry> MenuContainer::remove_at(std::size_t position) {
+  std::shared_ptr<MenuEntry> removed;
+  {
+    std::lock_guard lock(items_mutex_);
+    if (position >= items_.size()) return nullptr;
+    const auto it = items_.begin() + static_cast<std::ptrdiff_t>(position);
+    removed = std::move(*it);
+    items_.erase(it);
+  }
+  changed();
+  return removed;
+}
+
+void MenuContainer::activate_from(std::string_view item_id,
+                                  std::optional<std::string_view> window) {
+  if (std::shared_ptr<MenuEntry> entry = find_inside(item_id)) entry->fire(window);
+}
+
+platform::MenuItem MenuContainer::describe() const {
+  platform::MenuItem item = MenuEntry::describe();
+  for (const auto& entry : items()) item.children.push_back(entry->describe());
+  return item;
+}
+
+std::shared_ptr<MenuEntry> MenuContainer::find_inside(std::string_view id) const {
+  for (const auto& entry : items()) {
+    if (entry->item_id() == id) return entry;
+    if (auto found = entry->find_inside(id)) return found;
+  }
+  return nullptr;
+}
+
+bool MenuContainer::contains(const MenuEntry& entry) const {
+  for (const auto& item : items()) {
+    if (item.get() == &entry || item->contains(entry)) return true;
+  }
+  return false;
+}
+
+platform::MenuDescription MenuContainer::description() const {
+  platform::MenuDescription menu;
+  for (const auto& entry : items()) menu.items.push_back(entry->describe());
+  return menu;
+}
+
+void MenuContainer::activate(std::string_view item_id) { activate_from(item_id, std::nullopt); }
+
+std::shared_ptr<void> MenuContainer::keep_shown(MenuShower shower) {
+  return showings().add(weak_from_this(), std::move(shower));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lookups
+
+Result<std::shared_ptr<MenuEntry>> find_entry(const app::ResourceTable& table, app::ResourceId rid,
+                                              std::optional<MenuKind> kind) {
+  Result<std::shared_ptr<app::Resource>> found = table.get(rid);
+  if (!found) return std::unexpected(found.error());
+  auto entry = std::dynamic_pointer_cast<MenuEntry>(*found);
+  if (!entry || (kind && entry->kind() != *kind)) return fail(std::string(kUnexpectedMenuKind));
+  return entry;
+}
+
+Result<std::shared_ptr<MenuContainer>> find_container(const app::ResourceTable& table,
+                                                      app::ResourceId rid, MenuKind kind) {
+  Result<std::shared_ptr<MenuEntry>> entry = find_entry(table, rid, kind);
+  if (!entry) return std::unexpected(entry.error());
+  auto container = std::dynamic_pointer_cast<MenuContainer>(*entry);
+  if (!container) return fail(std::string(kUnexpectedMenuKind));
+  return container;
+}
+
+std::shared_ptr<app::Resource> as_resource(const std::shared_ptr<MenuEntry>& entry) {
+  return std::dynamic_pointer_cast<app::Resource>(entry);
+}
+
+}  // namespace keymoor::plugins
