@@ -56,6 +56,23 @@
     return step.cmd;
   }
 
+  // Channels a plan opened, by name: "__CHANNEL__:" + the callback id. A step's arguments name
+  // one as "$channel:<name>"; every message the channel gets is reported as a "channel" report.
+  const channels = {};
+
+  function withChannels(value) {
+    if (typeof value === 'string' && value.startsWith('$channel:')) {
+      return channels[value.slice('$channel:'.length)];
+    }
+    if (Array.isArray(value)) return value.map(withChannels);
+    if (value && typeof value === 'object') {
+      const out = {};
+      for (const key of Object.keys(value)) out[key] = withChannels(value[key]);
+      return out;
+    }
+    return value;
+  }
+
   function call(step) {
     const invoke = bridge().invoke;
     if (step.payloadKind) {
@@ -64,7 +81,7 @@
       });
     }
     if (!('args' in step)) return invoke(commandOf(step));
-    return invoke(commandOf(step), step.args, step.options);
+    return invoke(commandOf(step), withChannels(step.args), step.options);
   }
 
   function watchPending(id, promise) {
@@ -239,6 +256,13 @@
 
   const kinds = {
     invoke: function (step) { return settle(call(step)); },
+    channel: function (step) {
+      const id = bridge().transformCallback(function (message) {
+        e2e.report('channel', { name: step.name, message: JSON.stringify(message) });
+      });
+      channels[step.name] = '__CHANNEL__:' + id;
+      return Promise.resolve({ outcome: 'ok', value: channels[step.name] });
+    },
     // Starts a call that must stay pending and watches it.
     pending: function (step) {
       watchPending(step.id, step.fetch ? rawFetch(step) : call(step));
