@@ -281,7 +281,8 @@ class Window {
   virtual Status popup_menu(MenuDescription menu, std::optional<PhysicalPosition> at,
                             MenuHandler handler) = 0;
   // Shows `menu` as the window's menu bar, replacing the one before; nullopt removes it.
-  // Activations go to `handler` on the main thread.
+  // Activations go to `handler` on the main thread. The web view keeps its page; where the bar
+  // takes room inside the client area, webview_bounds() is the part below it.
   virtual Status set_menu(std::optional<MenuDescription> menu, MenuHandler handler) = 0;
 
   // Runs a script in the web view's top-level document without waiting for its result.

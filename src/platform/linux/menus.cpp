@@ -1,22 +1,71 @@
 #include "platform/linux/menus.h"
 
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <utility>
+#include <vector>
+
+#include "platform/linux/pixbuf.h"
 
 namespace keymoor::platform::gtk {
 namespace {
 
-struct ItemActivation {
-  std::shared_ptr<MenuHandler> handler;
-  std::string id;
+constexpr char state_key[] = "keymoor-menu";
+
+// What every item of one menu shares.
+struct MenuLink {
+  MenuHandler handler;
+  // For a menu attached to no window: the web view of the window that had the focus when the
+  // menu opened. The menu's own grab takes the focus from that window before an item is chosen.
+  GWeakRef focused_view;
+
+  MenuLink() { g_weak_ref_init(&focused_view, nullptr); }
+  ~MenuLink() { g_weak_ref_clear(&focused_view); }
+  MenuLink(const MenuLink&) = delete;
+  MenuLink& operator=(const MenuLink&) = delete;
 };
 
-void on_item_activate(GtkMenuItem*, gpointer data) {
-  auto* activation = static_cast<ItemActivation*>(data);
-  // The handler may replace this very menu; keep it alive for the call.
-  std::shared_ptr<MenuHandler> handler = activation->handler;
-  if (*handler) (*handler)(activation->id);
+// What an item's "activate" handler needs. Owned by the signal connection, so it lives as long
+// as the item; update_menu rewrites it in place.
+struct Activation {
+  std::shared_ptr<MenuLink> link;
+  std::string id;
+  MenuRole role = MenuRole::None;
+  bool checked = false;  // as the core last described it
+  gulong connection = 0;  // the "activate" handler that holds this
+};
+
+struct ItemState {
+  MenuItemKind kind = MenuItemKind::Normal;
+  GtkWidget* widget = nullptr;
+  GtkWidget* label = nullptr;        // a GtkAccelLabel; none for separators
+  GtkWidget* image = nullptr;        // only for Normal items built with an icon
+  Activation* activation = nullptr;  // none for separators and submenus
+  unsigned key = 0;                  // the accelerator shown or registered, 0 for none
+  GdkModifierType modifiers{};
+  std::vector<ItemState> children;  // Submenu items only
+};
+
+// Kept on the top menu shell for as long as the shell object exists.
+struct MenuState {
+  std::shared_ptr<MenuLink> link;
+  GtkAccelGroup* accelerators = nullptr;  // owned reference, or none
+  std::vector<ItemState> items;
+
+  MenuState() = default;
+  MenuState(const MenuState&) = delete;
+  MenuState& operator=(const MenuState&) = delete;
+  ~MenuState() {
+    if (accelerators != nullptr) g_object_unref(accelerators);
+  }
+};
+
+MenuState* state_of(GtkWidget* menu) {
+  return static_cast<MenuState*>(g_object_get_data(G_OBJECT(menu), state_key));
 }
 
 std::string lower(std::string_view text) {
@@ -58,51 +107,253 @@ unsigned key_from_name(std::string_view name) {
   return found == GDK_KEY_VoidSymbol ? 0 : found;
 }
 
-GtkWidget* build_item(const MenuItem& item, const std::shared_ptr<MenuHandler>& handler);
+const char* editing_command(MenuRole role) {
+  switch (role) {
+    case MenuRole::Copy: return WEBKIT_EDITING_COMMAND_COPY;
+    case MenuRole::Cut: return WEBKIT_EDITING_COMMAND_CUT;
+    case MenuRole::Paste: return WEBKIT_EDITING_COMMAND_PASTE;
+    case MenuRole::SelectAll: return WEBKIT_EDITING_COMMAND_SELECT_ALL;
+    case MenuRole::Undo: return WEBKIT_EDITING_COMMAND_UNDO;
+    case MenuRole::Redo: return WEBKIT_EDITING_COMMAND_REDO;
+    case MenuRole::None: return nullptr;
+  }
+  return nullptr;
+}
 
-void fill_menu(GtkWidget* menu, const std::vector<MenuItem>& items,
-               const std::shared_ptr<MenuHandler>& handler) {
-  for (const MenuItem& item : items) {
-    GtkWidget* widget = build_item(item, handler);
-    gtk_menu_shell_append(GTK_MENU_SHELL(menu), widget);
+WebKitWebView* web_view_in(GtkWidget* widget) {
+  if (WEBKIT_IS_WEB_VIEW(widget)) return WEBKIT_WEB_VIEW(widget);
+  if (!GTK_IS_CONTAINER(widget)) return nullptr;
+  WebKitWebView* found = nullptr;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+  for (GList* child = children; child != nullptr && found == nullptr; child = child->next) {
+    found = web_view_in(GTK_WIDGET(child->data));
+  }
+  g_list_free(children);
+  return found;
+}
+
+// The top-level window that shows the item, in its menu bar or in a popup menu attached to it;
+// null for a menu attached to no window. A GtkMenu lives in a popup window of its own, so the
+// way up from a menu goes through the widget it is attached to.
+GtkWidget* window_showing(GtkWidget* item) {
+  GtkWidget* widget = item;
+  while (widget != nullptr) {
+    if (GTK_IS_MENU(widget)) {
+      widget = gtk_menu_get_attach_widget(GTK_MENU(widget));
+    } else if (GTK_IS_WINDOW(widget)) {
+      return widget;
+    } else {
+      widget = gtk_widget_get_parent(widget);
+    }
+  }
+  return nullptr;
+}
+
+WebKitWebView* focused_web_view() {
+  WebKitWebView* found = nullptr;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* window = windows; window != nullptr && found == nullptr; window = window->next) {
+    auto* candidate = GTK_WINDOW(window->data);
+    if (gtk_window_is_active(candidate)) found = web_view_in(GTK_WIDGET(candidate));
+  }
+  g_list_free(windows);
+  return found;
+}
+
+void run_role(MenuRole role, GtkWidget* item, MenuLink& link) {
+  const char* command = editing_command(role);
+  if (command == nullptr) return;
+  if (GtkWidget* window = window_showing(item)) {
+    if (WebKitWebView* view = web_view_in(window)) webkit_web_view_execute_editing_command(view, command);
+    return;
+  }
+  if (gpointer view = g_weak_ref_get(&link.focused_view)) {
+    webkit_web_view_execute_editing_command(WEBKIT_WEB_VIEW(view), command);
+    g_object_unref(view);
   }
 }
 
-GtkWidget* build_item(const MenuItem& item, const std::shared_ptr<MenuHandler>& handler) {
-  if (item.kind == MenuItemKind::Separator) {
-    GtkWidget* separator = gtk_separator_menu_item_new();
-    gtk_widget_show(separator);
-    return separator;
+void on_popup_show(GtkWidget* menu, gpointer data) {
+  // Runs before the loop has seen the focus go to the menu's grab.
+  if (gtk_menu_get_attach_widget(GTK_MENU(menu)) != nullptr) return;
+  g_weak_ref_set(&static_cast<MenuState*>(data)->link->focused_view, focused_web_view());
+}
+
+// Setting a check item's state emits "activate"; that must not read as the user's choice.
+void set_checked_quietly(GtkWidget* widget, const Activation& activation, bool checked) {
+  g_signal_handler_block(widget, activation.connection);
+  gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(widget), checked);
+  g_signal_handler_unblock(widget, activation.connection);
+}
+
+void on_item_activate(GtkMenuItem* item, gpointer data) {
+  auto* activation = static_cast<Activation*>(data);
+  // The handler may update or discard this very menu, which frees `activation`: what the
+  // call needs is copied first, the handler included.
+  const std::shared_ptr<MenuLink> link = activation->link;
+  const MenuHandler handler = link->handler;
+  const std::string id = activation->id;
+  const MenuRole role = activation->role;
+  if (GTK_IS_CHECK_MENU_ITEM(item)) {
+    // GTK has flipped the mark already. The core owns the state and sends it again when it
+    // flips, so until then the mark shows what the core last said.
+    set_checked_quietly(GTK_WIDGET(item), *activation, activation->checked);
   }
-  const std::string label = mnemonic_label(item.text);
-  GtkWidget* widget = item.kind == MenuItemKind::Check
-                          ? gtk_check_menu_item_new_with_mnemonic(label.c_str())
-                          : gtk_menu_item_new_with_mnemonic(label.c_str());
-  if (item.kind == MenuItemKind::Check) {
-    gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(widget), item.checked);
+  run_role(role, GTK_WIDGET(item), *link);
+  if (handler) handler(id);
+}
+
+void set_icon_pixels(GtkWidget* image, const std::optional<ImageView>& icon) {
+  GdkPixbuf* pixbuf = icon ? pixbuf_from_image(*icon) : nullptr;
+  if (pixbuf == nullptr) {
+    gtk_image_clear(GTK_IMAGE(image));
+    return;
   }
-  gtk_widget_set_sensitive(widget, item.enabled);
+  int side = 16;
+  gtk_icon_size_lookup(GTK_ICON_SIZE_MENU, &side, nullptr);
+  // Drawn at the screen's scale so that the pixels stay sharp where there are enough of them.
+  const int scale = std::max(1, gdk_window_get_scale_factor(gdk_get_default_root_window()));
+  const int limit = side * scale;
+  const int width = gdk_pixbuf_get_width(pixbuf);
+  const int height = gdk_pixbuf_get_height(pixbuf);
+  if (width > limit || height > limit) {
+    const double fit = std::min(static_cast<double>(limit) / width, static_cast<double>(limit) / height);
+    GdkPixbuf* scaled =
+        gdk_pixbuf_scale_simple(pixbuf, std::max(1, static_cast<int>(width * fit)),
+                                std::max(1, static_cast<int>(height * fit)), GDK_INTERP_BILINEAR);
+    g_object_unref(pixbuf);
+    pixbuf = scaled;
+    if (pixbuf == nullptr) {
+      gtk_image_clear(GTK_IMAGE(image));
+      return;
+    }
+  }
+  cairo_surface_t* surface = gdk_cairo_surface_create_from_pixbuf(pixbuf, scale, nullptr);
+  gtk_image_set_from_surface(GTK_IMAGE(image), surface);
+  cairo_surface_destroy(surface);
+  g_object_unref(pixbuf);
+}
+
+void set_accelerator(ItemState& state, const std::optional<std::string>& text,
+                     GtkAccelGroup* accelerators) {
   unsigned key = 0;
   GdkModifierType modifiers{};
-  if (item.accelerator && parse_accelerator(*item.accelerator, &key, &modifiers)) {
-    // Shown beside the text; the page, not the menu, acts on the keys.
-    GtkWidget* accel_label = gtk_bin_get_child(GTK_BIN(widget));
-    if (GTK_IS_ACCEL_LABEL(accel_label)) {
-      gtk_accel_label_set_accel(GTK_ACCEL_LABEL(accel_label), key, modifiers);
+  if (text && !parse_accelerator(*text, &key, &modifiers)) key = 0;
+  if (key == 0) modifiers = GdkModifierType{};
+  if (key == state.key && modifiers == state.modifiers) return;
+  // A submenu's entry opens its submenu when activated; its shortcut would act on nothing.
+  const bool registered = accelerators != nullptr && state.kind != MenuItemKind::Submenu;
+  if (registered && state.key != 0) {
+    gtk_widget_remove_accelerator(state.widget, accelerators, state.key, state.modifiers);
+  }
+  state.key = key;
+  state.modifiers = modifiers;
+  if (registered) {
+    // The label shows what is registered for its item.
+    if (key != 0) {
+      gtk_widget_add_accelerator(state.widget, "activate", accelerators, key, modifiers,
+                                 GTK_ACCEL_VISIBLE);
     }
+  } else {
+    gtk_accel_label_set_accel(GTK_ACCEL_LABEL(state.label), key, modifiers);
+  }
+}
+
+// Everything about an item that can change without rebuilding it.
+void apply(ItemState& state, const MenuItem& item, GtkAccelGroup* accelerators) {
+  if (state.kind == MenuItemKind::Separator) return;
+  gtk_label_set_text_with_mnemonic(GTK_LABEL(state.label), mnemonic_label(item.text).c_str());
+  gtk_widget_set_sensitive(state.widget, item.enabled);
+  set_accelerator(state, item.accelerator, accelerators);
+  if (state.image != nullptr) set_icon_pixels(state.image, item.icon);
+  if (state.activation != nullptr) {
+    state.activation->id = item.id;
+    state.activation->role = item.role;
+    state.activation->checked = item.checked;
+  }
+  if (state.kind == MenuItemKind::Check) set_checked_quietly(state.widget, *state.activation, item.checked);
+}
+
+ItemState build_item(const MenuItem& item, const std::shared_ptr<MenuLink>& link,
+                     GtkAccelGroup* accelerators);
+
+void fill_menu(GtkWidget* shell, const std::vector<MenuItem>& items,
+               const std::shared_ptr<MenuLink>& link, GtkAccelGroup* accelerators,
+               std::vector<ItemState>& states) {
+  states.reserve(items.size());
+  for (const MenuItem& item : items) {
+    states.push_back(build_item(item, link, accelerators));
+    gtk_menu_shell_append(GTK_MENU_SHELL(shell), states.back().widget);
+  }
+}
+
+ItemState build_item(const MenuItem& item, const std::shared_ptr<MenuLink>& link,
+                     GtkAccelGroup* accelerators) {
+  ItemState state;
+  state.kind = item.kind;
+  if (item.kind == MenuItemKind::Separator) {
+    state.widget = gtk_separator_menu_item_new();
+    gtk_widget_show(state.widget);
+    return state;
+  }
+  state.widget = item.kind == MenuItemKind::Check ? gtk_check_menu_item_new() : gtk_menu_item_new();
+  // The label GTK would make itself, built by hand so that an icon can sit beside it
+  // (GtkImageMenuItem is deprecated).
+  state.label = gtk_accel_label_new("");
+  gtk_label_set_use_underline(GTK_LABEL(state.label), TRUE);
+  gtk_label_set_xalign(GTK_LABEL(state.label), 0.0F);
+  gtk_accel_label_set_accel_widget(GTK_ACCEL_LABEL(state.label), state.widget);
+  if (item.kind == MenuItemKind::Normal && item.icon) {
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+    state.image = gtk_image_new();
+    gtk_box_pack_start(GTK_BOX(box), state.image, FALSE, FALSE, 0);
+    gtk_box_pack_end(GTK_BOX(box), state.label, TRUE, TRUE, 0);
+    gtk_container_add(GTK_CONTAINER(state.widget), box);
+    gtk_widget_show_all(box);
+  } else {
+    gtk_container_add(GTK_CONTAINER(state.widget), state.label);
+    gtk_widget_show(state.label);
   }
   if (item.kind == MenuItemKind::Submenu) {
     GtkWidget* submenu = gtk_menu_new();
-    fill_menu(submenu, item.children, handler);
-    gtk_menu_item_set_submenu(GTK_MENU_ITEM(widget), submenu);
+    fill_menu(submenu, item.children, link, accelerators, state.children);
+    gtk_menu_item_set_submenu(GTK_MENU_ITEM(state.widget), submenu);
   } else {
-    g_signal_connect_data(widget, "activate", G_CALLBACK(on_item_activate),
-                          new ItemActivation{handler, item.id},
-                          [](gpointer data, GClosure*) { delete static_cast<ItemActivation*>(data); },
-                          GConnectFlags{});
+    state.activation = new Activation{link, item.id, item.role, item.checked};
+    state.activation->connection = g_signal_connect_data(
+        state.widget, "activate", G_CALLBACK(on_item_activate), state.activation,
+        [](gpointer data, GClosure*) { delete static_cast<Activation*>(data); }, GConnectFlags{});
   }
-  gtk_widget_show(widget);
-  return widget;
+  apply(state, item, accelerators);
+  gtk_widget_show(state.widget);
+  return state;
+}
+
+bool same_shape(const std::vector<ItemState>& built, const std::vector<MenuItem>& items) {
+  if (built.size() != items.size()) return false;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const ItemState& state = built[i];
+    const MenuItem& item = items[i];
+    if (state.kind != item.kind) return false;
+    const bool has_image = state.image != nullptr;
+    if (item.kind == MenuItemKind::Normal && has_image != item.icon.has_value()) return false;
+    if (item.kind == MenuItemKind::Submenu && !same_shape(state.children, item.children)) return false;
+  }
+  return true;
+}
+
+void apply_all(std::vector<ItemState>& built, const std::vector<MenuItem>& items,
+               GtkAccelGroup* accelerators) {
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    apply(built[i], items[i], accelerators);
+    apply_all(built[i].children, items[i].children, accelerators);
+  }
+}
+
+gboolean destroy_later(gpointer menu) {
+  gtk_widget_destroy(GTK_WIDGET(menu));
+  g_object_unref(menu);
+  return G_SOURCE_REMOVE;
 }
 
 }  // namespace
@@ -162,12 +413,38 @@ bool parse_accelerator(std::string_view text, unsigned* key, GdkModifierType* mo
   return true;
 }
 
-GtkWidget* build_menu(const MenuDescription& description, MenuHandler handler) {
-  auto shared = std::make_shared<MenuHandler>(std::move(handler));
-  GtkWidget* menu = gtk_menu_new();
+GtkWidget* build_menu(MenuForm form, const MenuDescription& description, MenuHandler handler,
+                      GtkAccelGroup* accelerators) {
+  auto* state = new MenuState;
+  state->link = std::make_shared<MenuLink>();
+  state->link->handler = std::move(handler);
+  if (accelerators != nullptr) state->accelerators = GTK_ACCEL_GROUP(g_object_ref(accelerators));
+  GtkWidget* menu = form == MenuForm::Bar ? gtk_menu_bar_new() : gtk_menu_new();
   g_object_ref_sink(menu);
-  fill_menu(menu, description.items, shared);
+  fill_menu(menu, description.items, state->link, accelerators, state->items);
+  g_object_set_data_full(G_OBJECT(menu), state_key, state,
+                         [](gpointer data) { delete static_cast<MenuState*>(data); });
+  if (form == MenuForm::Popup) g_signal_connect(menu, "show", G_CALLBACK(on_popup_show), state);
   return menu;
+}
+
+bool update_menu(GtkWidget* menu, const MenuDescription& description, MenuHandler handler) {
+  MenuState* state = state_of(menu);
+  if (state == nullptr || !same_shape(state->items, description.items)) return false;
+  apply_all(state->items, description.items, state->accelerators);
+  // Activations copy the handler before calling it, so this may run from within one.
+  state->link->handler = std::move(handler);
+  return true;
+}
+
+void discard_menu(GtkWidget* menu) {
+  if (MenuState* state = state_of(menu)) state->link->handler = nullptr;
+  gtk_menu_shell_deactivate(GTK_MENU_SHELL(menu));
+  if (GtkWidget* parent = gtk_widget_get_parent(menu); parent != nullptr && !GTK_IS_MENU(menu)) {
+    gtk_container_remove(GTK_CONTAINER(parent), menu);
+  }
+  // Not at once: this may be the menu whose item is being activated.
+  g_idle_add(destroy_later, menu);
 }
 
 }  // namespace keymoor::platform::gtk

@@ -27,10 +27,14 @@ std::optional<MouseButton> button_of(unsigned button) {
   }
 }
 
-// Grabs (a pressed button, an open menu) and the icon's own child windows produce crossings
-// that are not the pointer arriving or going.
-bool is_real_crossing(const GdkEventCrossing& event) {
-  return event.mode == GDK_CROSSING_NORMAL && event.detail != GDK_NOTIFY_INFERIOR;
+// In the toolkit's logical pixels, like the icon's geometry.
+std::optional<GdkPoint> pointer_position() {
+  GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+  GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
+  if (pointer == nullptr) return std::nullopt;
+  GdkPoint at{};
+  gdk_device_get_position(pointer, nullptr, &at.x, &at.y);
+  return at;
 }
 
 }  // namespace
@@ -74,10 +78,7 @@ StatusIconTray::~StatusIconTray() {
   g_signal_handlers_disconnect_by_data(icon_, this);
   gtk_status_icon_set_visible(status(icon_), FALSE);
   g_object_unref(icon_);  // removes the icon from the notification area
-  if (menu_ != nullptr) {
-    gtk_widget_destroy(menu_);
-    g_object_unref(menu_);
-  }
+  drop_menu();
 }
 
 Status StatusIconTray::set_icon(std::optional<ImageView> icon) {
@@ -109,17 +110,24 @@ Status StatusIconTray::set_title(std::optional<std::string_view> title) {
 }
 
 Status StatusIconTray::set_menu(std::optional<MenuDescription> menu) {
-  if (menu_ != nullptr) {
-    gtk_widget_destroy(menu_);
-    g_object_unref(menu_);
-    menu_ = nullptr;
-  }
-  if (!menu) return {};
-  // The menu never outlives this tray, so its items may reach the handler through it.
-  menu_ = build_menu(*menu, [this](std::string_view item_id) {
+  // A discarded menu calls no handler, and this tray discards its menu before it goes, so
+  // the items may reach the handler through the tray.
+  MenuHandler handler = [this](std::string_view item_id) {
     if (description_.on_menu) description_.on_menu(item_id);
-  });
+  };
+  if (menu && menu_ != nullptr && update_menu(menu_, *menu, handler)) return {};
+  drop_menu();
+  if (!menu) return {};
+  menu_ = build_menu(MenuForm::Popup, *menu, std::move(handler));
+  g_signal_connect(menu_, "button-release-event", G_CALLBACK(on_menu_release), this);
   return {};
+}
+
+void StatusIconTray::drop_menu() {
+  if (menu_ == nullptr) return;
+  g_signal_handlers_disconnect_by_data(menu_, this);
+  discard_menu(menu_);  // it may be open, or be the menu whose item is being activated
+  menu_ = nullptr;
 }
 
 Status StatusIconTray::set_visible(bool visible) {
@@ -153,6 +161,7 @@ void StatusIconTray::report(TrayEvent::Kind kind, MouseButton button, ButtonStat
 
 void StatusIconTray::open_menu(unsigned button, std::uint32_t time) {
   if (menu_ == nullptr) return;
+  menu_button_ = button;  // 0 when the keyboard opened it
   gtk_menu_popup(GTK_MENU(menu_), nullptr, nullptr, gtk_status_icon_position_menu, icon_, button, time);
 }
 
@@ -185,6 +194,17 @@ void StatusIconTray::on_popup_menu(GtkStatusIcon*, unsigned button, unsigned tim
   static_cast<StatusIconTray*>(data)->open_menu(button, time);  // keyboard: Shift+F10, Menu
 }
 
+gboolean StatusIconTray::on_menu_release(GtkWidget*, GdkEventButton* event, gpointer data) {
+  auto* self = static_cast<StatusIconTray*>(data);
+  if (self->menu_button_ != 0 && event->button == self->menu_button_) {
+    self->menu_button_ = 0;
+    if (const std::optional<MouseButton> button = button_of(event->button)) {
+      self->report(TrayEvent::Kind::Click, *button, ButtonState::Up, event->x_root, event->y_root);
+    }
+  }
+  return FALSE;  // the menu still acts on it
+}
+
 void StatusIconTray::on_embedded(GObject*, GParamSpec*, gpointer data) {
   static_cast<StatusIconTray*>(data)->hook_pointer_events();
 }
@@ -203,23 +223,42 @@ void StatusIconTray::hook_pointer_events() {
   g_signal_connect(docked_, "motion-notify-event", G_CALLBACK(on_motion), this);
 }
 
-gboolean StatusIconTray::on_enter(GtkWidget*, GdkEventCrossing* event, gpointer data) {
-  if (!is_real_crossing(*event)) return FALSE;
-  static_cast<StatusIconTray*>(data)->report(TrayEvent::Kind::Enter, MouseButton::Left,
-                                             ButtonState::Up, event->x_root, event->y_root);
+// Crossing events are no guide on their own: the notification area's socket sends a leave and
+// an enter when a button goes down, and grabs (an open menu) send crossings with positions
+// from elsewhere. Where the pointer is decides, as it does on desktops that only say that it
+// moved.
+void StatusIconTray::follow_pointer() {
+  const std::optional<GdkPoint> at = pointer_position();
+  if (!at) return;
+  GdkRectangle area{};
+  const bool inside = gtk_status_icon_get_geometry(status(icon_), nullptr, &area, nullptr) &&
+                      at->x >= area.x && at->x < area.x + area.width && at->y >= area.y &&
+                      at->y < area.y + area.height;
+  TrayEvent::Kind kind;
+  if (inside != pointer_inside_) {
+    kind = inside ? TrayEvent::Kind::Enter : TrayEvent::Kind::Leave;
+  } else if (inside && (at->x != last_pointer_.x || at->y != last_pointer_.y)) {
+    kind = TrayEvent::Kind::Move;
+  } else {
+    return;
+  }
+  pointer_inside_ = inside;
+  last_pointer_ = *at;
+  report(kind, MouseButton::Left, ButtonState::Up, at->x, at->y);
+}
+
+gboolean StatusIconTray::on_enter(GtkWidget*, GdkEventCrossing*, gpointer data) {
+  static_cast<StatusIconTray*>(data)->follow_pointer();
   return FALSE;
 }
 
-gboolean StatusIconTray::on_leave(GtkWidget*, GdkEventCrossing* event, gpointer data) {
-  if (!is_real_crossing(*event)) return FALSE;
-  static_cast<StatusIconTray*>(data)->report(TrayEvent::Kind::Leave, MouseButton::Left,
-                                             ButtonState::Up, event->x_root, event->y_root);
+gboolean StatusIconTray::on_leave(GtkWidget*, GdkEventCrossing*, gpointer data) {
+  static_cast<StatusIconTray*>(data)->follow_pointer();
   return FALSE;
 }
 
-gboolean StatusIconTray::on_motion(GtkWidget*, GdkEventMotion* event, gpointer data) {
-  static_cast<StatusIconTray*>(data)->report(TrayEvent::Kind::Move, MouseButton::Left,
-                                             ButtonState::Up, event->x_root, event->y_root);
+gboolean StatusIconTray::on_motion(GtkWidget*, GdkEventMotion*, gpointer data) {
+  static_cast<StatusIconTray*>(data)->follow_pointer();
   return FALSE;
 }
 

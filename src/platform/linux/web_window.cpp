@@ -71,6 +71,7 @@ WebWindow::~WebWindow() {
     detach();  // no events from here on: the core is dropping this object
     gtk_widget_destroy(window);
   }
+  remove_menu_bar();
   if (content_ != nullptr) g_object_unref(content_);
 }
 
@@ -86,6 +87,8 @@ void WebWindow::build_window() {
   gtk_window_set_default_size(GTK_WINDOW(window_), to_pixels(description_.inner_size.width),
                               to_pixels(description_.inner_size.height));
   gtk_window_set_resizable(GTK_WINDOW(window_), description_.resizable);
+  layout_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_container_add(GTK_CONTAINER(window_), layout_);
   if (description_.position) {
     // Moves the outer frame: GTK asks the window manager for this frame position.
     gtk_window_move(GTK_WINDOW(window_), to_pixels(description_.position->x),
@@ -123,6 +126,7 @@ void WebWindow::detach() {
   if (content_ != nullptr) g_signal_handlers_disconnect_by_data(content_, this);
   if (window_ != nullptr) g_signal_handlers_disconnect_by_data(window_, this);
   view_ = nullptr;
+  layout_ = nullptr;
   window_ = nullptr;
 }
 
@@ -303,6 +307,8 @@ Result<WindowFlags> WebWindow::flags() const {
 
 Result<PhysicalRect> WebWindow::webview_bounds() const {
   if (auto alive = check_alive(); !alive) return std::unexpected(alive.error());
+  // The box has no GDK window of its own, so the view's allocation is in the client area's
+  // coordinates: below the menu bar when there is one.
   GtkAllocation area{};
   gtk_widget_get_allocation(GTK_WIDGET(view_), &area);
   const int factor = scale();
@@ -351,7 +357,7 @@ Status WebWindow::popup_menu(MenuDescription menu, std::optional<PhysicalPositio
   if (auto alive = check_alive(); !alive) return alive;
   GdkWindow* window = native();
   if (window == nullptr) return fail("the window is not shown");
-  GtkWidget* popup = build_menu(menu, std::move(handler));
+  GtkWidget* popup = build_menu(MenuForm::Popup, menu, std::move(handler));
   gtk_menu_attach_to_widget(GTK_MENU(popup), window_, nullptr);
   g_signal_connect(popup, "deactivate", G_CALLBACK(on_menu_deactivate), nullptr);
   const int factor = scale();
@@ -370,9 +376,32 @@ Status WebWindow::popup_menu(MenuDescription menu, std::optional<PhysicalPositio
   return {};
 }
 
-Status WebWindow::set_menu(std::optional<MenuDescription>, MenuHandler) {
+Status WebWindow::set_menu(std::optional<MenuDescription> menu, MenuHandler handler) {
   if (auto alive = check_alive(); !alive) return alive;
-  return fail("window menus are not supported on this desktop");
+  if (menu && menu_bar_ != nullptr && update_menu(menu_bar_, *menu, handler)) return {};
+  remove_menu_bar();
+  if (!menu) return {};
+  menu_accelerators_ = gtk_accel_group_new();
+  gtk_window_add_accel_group(GTK_WINDOW(window_), menu_accelerators_);
+  menu_bar_ = build_menu(MenuForm::Bar, *menu, std::move(handler), menu_accelerators_);
+  gtk_box_pack_start(GTK_BOX(layout_), menu_bar_, FALSE, FALSE, 0);
+  gtk_box_reorder_child(GTK_BOX(layout_), menu_bar_, 0);
+  gtk_widget_show(menu_bar_);
+  return {};
+}
+
+void WebWindow::remove_menu_bar() {
+  // The web view stays where it is, so the page neither reloads nor loses its state; the box
+  // gives it the bar's room.
+  if (menu_bar_ != nullptr) {
+    discard_menu(menu_bar_);
+    menu_bar_ = nullptr;
+  }
+  if (menu_accelerators_ != nullptr) {
+    if (window_ != nullptr) gtk_window_remove_accel_group(GTK_WINDOW(window_), menu_accelerators_);
+    g_object_unref(menu_accelerators_);
+    menu_accelerators_ = nullptr;
+  }
 }
 
 }  // namespace keymoor::platform::gtk

@@ -15,9 +15,9 @@ namespace keymoor::platform::gtk {
 
 class WebEngine;
 
-// A GtkWindow whose whole client area is one WebKitWebView. The window part (geometry,
-// state, events) is in web_window.cpp, the web view part (settings, scripts, navigation,
-// loads, messages) in web_window_view.cpp.
+// A GtkWindow whose client area is one WebKitWebView, below a menu bar when the core sets one.
+// The window part (geometry, state, events, the menu bar) is in web_window.cpp, the web view
+// part (settings, scripts, navigation, loads, messages) in web_window_view.cpp.
 //
 // Lifetime: the core owns this object. When the user closes the window GTK destroys the
 // native window first; the Destroyed event is then the last thing this object does, because
@@ -74,6 +74,7 @@ class WebWindow final : public platform::Window {
   GdkWindow* native() const;
   void emit(WindowEvent event);
   void detach();
+  void remove_menu_bar();
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
   static gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer self);
@@ -97,7 +98,10 @@ class WebWindow final : public platform::Window {
   WebEngine& engine_;
   WindowDescription description_;
   GtkWidget* window_ = nullptr;
+  GtkWidget* layout_ = nullptr;  // a vertical box: the menu bar, if any, above the web view
   WebKitWebView* view_ = nullptr;
+  GtkWidget* menu_bar_ = nullptr;                // owned reference, or none
+  GtkAccelGroup* menu_accelerators_ = nullptr;  // the bar's shortcuts; owned, or none
   WebKitUserContentManager* content_ = nullptr;  // owned
   std::uint64_t page_id_ = 0;
   bool alive_ = true;
