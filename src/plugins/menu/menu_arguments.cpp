@@ -107,8 +107,8 @@ ParsedItem parse_new_item(const json& object, std::optional<MenuKind> kind, int 
 }
 
 std::expected<std::vector<ItemArgument>, std::string> parse_items(const json& value, int depth) {
-  if (depth > kMaxItemNesting) {
-    return std::unexpected("items nest deeper than " + std::to_string(kMaxItemNesting) + " levels");
+  if (depth > kMaxMenuNesting) {
+    return std::unexpected("items nest deeper than " + std::to_string(kMaxMenuNesting) + " levels");
   }
   if (!value.is_array()) {
     return std::unexpected("type must be array, but is " + std::string(value.type_name()));

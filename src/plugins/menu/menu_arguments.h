@@ -41,9 +41,6 @@ struct NewItem {
   std::optional<std::uint32_t> handler;  // callback id of the page channel told of clicks
 };
 
-// How deep `items` may nest inside one argument.
-inline constexpr int kMaxItemNesting = 32;
-
 // The required `kind`.
 Result<MenuKind> kind_argument(const bridge::Invocation& invocation);
 // The new object of "new": `kind`, the optional `options` object and the optional `handler`.

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <unordered_map>
 #include <utility>
 
 namespace keymoor::plugins {
@@ -54,8 +56,9 @@ Showings& showings() {
   return instance;
 }
 
-// Held while a submenu is checked for being inside what it is put into and then put there, so
-// that two insertions on two threads cannot close a loop between them.
+// Held while an insertion is checked and made, and while a removal is made, so that two
+// insertions on two threads can neither close a loop between them nor together nest menus
+// deeper than either alone would. It also guards every menu's list of holders.
 std::mutex& structure_mutex() {
   static std::mutex mutex;
   return mutex;
@@ -205,8 +208,57 @@ void MenuEntry::changed() const { showings().changed(*this); }
 // ---------------------------------------------------------------------------------------------
 // MenuContainer
 
+// What one check of the structure has learnt: the menus it met, with the levels found beyond
+// each (a menu held or holding along several paths is measured once), and the holders it
+// reached through weak records, kept so that none is destroyed while the structure lock is held.
+struct MenuContainer::Walk {
+  std::unordered_map<const MenuContainer*, int> above;
+  std::unordered_map<const MenuContainer*, int> below;
+  std::vector<std::shared_ptr<const MenuContainer>> kept;
+};
+
 MenuContainer::MenuContainer(MenuKind kind, std::string id, EntrySettings settings)
     : MenuEntry(kind, std::move(id), std::move(settings)) {}
+
+// Both walks recurse once a level; the limit that insert keeps bounds them.
+int MenuContainer::levels_above(Walk& walk) const {
+  if (auto known = walk.above.find(this); known != walk.above.end()) return known->second;
+  int levels = 0;
+  for (const auto& record : holders_) {
+    std::shared_ptr<const MenuContainer> holder = record.lock();
+    if (!holder) continue;
+    levels = std::max(levels, 1 + holder->levels_above(walk));
+    walk.kept.push_back(std::move(holder));
+  }
+  walk.above.emplace(this, levels);
+  return levels;
+}
+
+int MenuContainer::levels_below(Walk& walk) const {
+  if (auto known = walk.below.find(this); known != walk.below.end()) return known->second;
+  int levels = 0;
+  for (const auto& entry : items()) {
+    if (const auto* inner = dynamic_cast<const MenuContainer*>(entry.get())) {
+      levels = std::max(levels, 1 + inner->levels_below(walk));
+    }
+  }
+  walk.below.emplace(this, levels);
+  return levels;
+}
+
+void MenuContainer::add_holder(const MenuContainer& holder) {
+  std::erase_if(holders_, [](const auto& record) { return record.expired(); });
+  holders_.push_back(holder.weak_from_this());
+}
+
+void MenuContainer::drop_holder(const MenuContainer& holder) {
+  const std::weak_ptr<const MenuContainer> gone = holder.weak_from_this();
+  auto same = std::find_if(holders_.begin(), holders_.end(), [&gone](const auto& record) {
+    return !record.owner_before(gone) && !gone.owner_before(record);
+  });
+  if (same != holders_.end()) holders_.erase(same);
+  std::erase_if(holders_, [](const auto& record) { return record.expired(); });
+}
 
 std::vector<std::shared_ptr<MenuEntry>> MenuContainer::items() const {
   std::lock_guard lock(items_mutex_);
@@ -215,13 +267,26 @@ std::vector<std::shared_ptr<MenuEntry>> MenuContainer::items() const {
 
 Status MenuContainer::insert(std::size_t position,
                              std::vector<std::shared_ptr<MenuEntry>> entries) {
+  // Items know their menus through weak pointers; one that no shared pointer owns would go
+  // unseen, and the chains through it unmeasured.
+  assert(!weak_from_this().expired());
+  Walk walk;
   {
     std::lock_guard structure(structure_mutex());
+    // Every menu that holds this one, at any depth, is met here: those are what a submenu put
+    // in would end up inside of, and the deepest of them sets how deep this one sits.
+    const int depth = levels_above(walk);
     for (const auto& entry : entries) {
       if (entry->kind() == MenuKind::Menu) return fail(std::string(kUnexpectedMenuKind));
-      if (entry.get() == static_cast<const MenuEntry*>(this) || entry->contains(*this)) {
-        return fail(std::string(kMenuInsideItself));
+      const auto* inner = dynamic_cast<const MenuContainer*>(entry.get());
+      if (inner == nullptr) continue;
+      if (walk.above.contains(inner)) return fail(std::string(kMenuInsideItself));
+      if (depth + 1 + inner->levels_below(walk) > kMaxMenuNesting) {
+        return fail(std::string(kMenuTooDeep));
       }
+    }
+    for (const auto& entry : entries) {
+      if (auto* inner = dynamic_cast<MenuContainer*>(entry.get())) inner->add_holder(*this);
     }
     std::lock_guard lock(items_mutex_);
     const auto at = items_.begin() + static_cast<std::ptrdiff_t>(std::min(position, items_.size()));
@@ -235,12 +300,16 @@ Status MenuContainer::insert(std::size_t position,
 bool MenuContainer::remove(const MenuEntry& entry) {
   std::shared_ptr<MenuEntry> removed;
   {
-    std::lock_guard lock(items_mutex_);
-    auto it = std::find_if(items_.begin(), items_.end(),
-                           [&entry](const auto& item) { return item.get() == &entry; });
-    if (it == items_.end()) return false;
-    removed = std::move(*it);
-    items_.erase(it);
+    std::lock_guard structure(structure_mutex());
+    {
+      std::lock_guard lock(items_mutex_);
+      auto it = std::find_if(items_.begin(), items_.end(),
+                             [&entry](const auto& item) { return item.get() == &entry; });
+      if (it == items_.end()) return false;
+      removed = std::move(*it);
+      items_.erase(it);
+    }
+    if (auto* inner = dynamic_cast<MenuContainer*>(removed.get())) inner->drop_holder(*this);
   }
   changed();
   return true;
@@ -249,11 +318,15 @@ bool MenuContainer::remove(const MenuEntry& entry) {
 std::shared_ptr<MenuEntry> MenuContainer::remove_at(std::size_t position) {
   std::shared_ptr<MenuEntry> removed;
   {
-    std::lock_guard lock(items_mutex_);
-    if (position >= items_.size()) return nullptr;
-    const auto it = items_.begin() + static_cast<std::ptrdiff_t>(position);
-    removed = std::move(*it);
-    items_.erase(it);
+    std::lock_guard structure(structure_mutex());
+    {
+      std::lock_guard lock(items_mutex_);
+      if (position >= items_.size()) return nullptr;
+      const auto it = items_.begin() + static_cast<std::ptrdiff_t>(position);
+      removed = std::move(*it);
+      items_.erase(it);
+    }
+    if (auto* inner = dynamic_cast<MenuContainer*>(removed.get())) inner->drop_holder(*this);
   }
   changed();
   return removed;

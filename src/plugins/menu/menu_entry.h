@@ -23,6 +23,8 @@
 namespace keymoor::plugins {
 
 inline constexpr std::string_view kMenuInsideItself = "a submenu cannot be put inside itself";
+inline constexpr std::string_view kMenuTooDeep = "menus cannot nest deeper than 32 levels";
+static_assert(kMaxMenuNesting == 32, "kMenuTooDeep names the limit");
 
 // A fresh item id for an object the page named none: a process-wide counter, as text.
 std::string next_menu_id();
@@ -107,7 +109,8 @@ class MenuLeaf final : public app::Resource, public MenuEntry {
 };
 
 // "Menu" and "Submenu": an ordered list of entries. Only a submenu can itself be an entry of
-// another menu, and no menu may end up inside itself.
+// another menu, no menu may end up inside itself, and no chain of submenus is ever longer than
+// kMaxMenuNesting, counted from the topmost menu that holds it. Menus live in shared pointers.
 class MenuContainer final : public NativeMenu,
                             public MenuEntry,
                             public std::enable_shared_from_this<MenuContainer> {
@@ -116,8 +119,9 @@ class MenuContainer final : public NativeMenu,
 
   std::vector<std::shared_ptr<MenuEntry>> items() const;
   // Puts `entries`, in their order, at `position` (past the end: at the end). Changes nothing
-  // and fails when one of them is a Menu (kUnexpectedMenuKind) or when a submenu would end up
-  // inside itself (kMenuInsideItself).
+  // and fails when one of them is a Menu (kUnexpectedMenuKind), when a submenu would end up
+  // inside itself (kMenuInsideItself) or when a chain of submenus would grow longer than
+  // kMaxMenuNesting (kMenuTooDeep), through any of the menus that hold this one.
   Status insert(std::size_t position, std::vector<std::shared_ptr<MenuEntry>> entries);
   // Removes the first place where `entry` sits directly in this menu; false when it does not.
   bool remove(const MenuEntry& entry);
@@ -139,8 +143,21 @@ class MenuContainer final : public NativeMenu,
   const std::string& id() const override { return item_id(); }
 
  private:
+  struct Walk;
+  // The longest chain of menus holding this one, and the longest chain of submenus inside it;
+  // both run with the structure lock held.
+  int levels_above(Walk& walk) const;
+  int levels_below(Walk& walk) const;
+  // Records and forgets one place where this submenu sits in `holder`.
+  void add_holder(const MenuContainer& holder);
+  void drop_holder(const MenuContainer& holder);
+
   mutable std::mutex items_mutex_;
   std::vector<std::shared_ptr<MenuEntry>> items_;
+  // The menus this one sits in, once per place. Kept under the structure lock rather than
+  // items_mutex_, since it is read and written only while the structure is checked and changed.
+  // Weak, so that a menu going away needs no word to its items: its records merely expire.
+  std::vector<std::weak_ptr<const MenuContainer>> holders_;
 };
 
 // The menu object `rid` of `table`, which must be of `kind` when one is given: the invalid-id

@@ -17,6 +17,11 @@ enum class MenuKind : std::uint8_t { Menu, MenuItem, Predefined, Submenu, Check,
 // does not name the object's kind.
 inline constexpr std::string_view kUnexpectedMenuKind = "unexpected menu item kind";
 
+// How many levels of submenus a menu may hold below it, counted from the topmost menu of any
+// tree; the `items` of one argument may nest no deeper either. Every walk through a menu
+// recurses once a level, on whatever thread the page's command or the user's click runs.
+inline constexpr int kMaxMenuNesting = 32;
+
 std::string_view menu_kind_name(MenuKind kind);
 // A kind as pages write it ("Check"); the error is the inner text of the argument error.
 Result<MenuKind> menu_kind_from_name(std::string_view name);

@@ -142,7 +142,7 @@ TEST_F(MenuCommands, NewRefusesBadArgumentsAndMakesNothing) {
   const Made menu = make("Menu");
   const std::string options = "error: invalid args `options` for command `new`: ";
   json deep = {{"kind", "Submenu"}};
-  for (int level = 0; level < kMaxItemNesting + 1; ++level) {
+  for (int level = 0; level < kMaxMenuNesting + 1; ++level) {
     deep = {{"kind", "Submenu"}, {"items", json::array({deep})}};
   }
   struct Row {

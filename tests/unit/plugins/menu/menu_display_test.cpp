@@ -230,6 +230,7 @@ TEST_F(MenuDisplay, ChangesFromSeveralThreadsAreAllShown) {
   std::shared_ptr<MenuEntry> view = root->find_inside("view");
   std::shared_ptr<MenuEntry> wrap = root->find_inside("wrap");
   std::atomic<int> told{0};
+  std::atomic<int> landed{0};
   std::shared_ptr<void> kept =
       root->keep_shown([&told](const platform::MenuDescription&) { ++told; });
   constexpr int rounds = 300;
@@ -243,12 +244,20 @@ TEST_F(MenuDisplay, ChangesFromSeveralThreadsAreAllShown) {
         EXPECT_TRUE(root->insert(0, {view}));
       }
     });
+    // What activate does, counting the clicks that find the item: one made while the
+    // submenu is out of the menu finds nothing and flips nothing.
     std::jthread clicking([&] {
-      for (int i = 0; i < rounds; ++i) root->activate("wrap");
+      for (int i = 0; i < rounds; ++i) {
+        if (std::shared_ptr<MenuEntry> found = root->find_inside("wrap")) {
+          found->fire(std::nullopt);
+          ++landed;
+        }
+      }
     });
   }
+  const std::string mark = landed.load() % 2 == 0 ? "unchecked" : "checked";
   EXPECT_EQ(render(root->description()),
-            std::vector<std::string>{R"(Submenu view "" [Check wrap "299" unchecked])"});
+            std::vector<std::string>{R"(Submenu view "" [Check wrap "299" )" + mark + "]"});
   EXPECT_GE(told.load(), rounds) << "every move was shown";
 }
 
