@@ -67,6 +67,29 @@ class Images(BridgeTestCase):
             "outcome": "error", "value": "The resource id 1 is invalid."})
 
 
+class Paths(BridgeTestCase):
+    def test_path_commands_speak_this_systems_paths(self):
+        steps = [
+            call("normalize", "plugin:path|normalize", {"path": "a/./b/../c/"}),
+            call("join", "plugin:path|join", {"paths": ["a/b/", "../c"]}),
+            call("absolute", "plugin:path|is_absolute", {"path": "/etc"}),
+            call("basename", "plugin:path|basename", {"path": "/v/k.json", "ext": ".json"}),
+            call("no folder", "plugin:path|resolve_directory", {"directory": 19}),
+            call("no code", "plugin:path|resolve_directory", {"directory": 24}),
+        ]
+        results = self.open_probe("bridge_probe.html", steps).wait_done()
+        self.assertEqual(results["normalize"], {"outcome": "ok", "value": "a/c/"})
+        self.assertEqual(results["join"], {"outcome": "ok", "value": "a/c"})
+        self.assertEqual(results["absolute"], {"outcome": "ok", "value": True})
+        self.assertEqual(results["basename"], {"outcome": "ok", "value": "k"})
+        self.assertEqual(results["no folder"], {"outcome": "error", "value": "unknown path"})
+        codes = ", ".join(str(n) for n in range(1, 24))
+        self.assertEqual(results["no code"], {
+            "outcome": "error",
+            "value": "invalid args `directory` for command `resolve_directory`: invalid value: "
+                     f"24, expected one of: {codes}"})
+
+
 class Menus(BridgeTestCase):
     def test_page_menu_pops_up_and_reports_the_click(self):
         items = [{"kind": "MenuItem", "id": "lock", "text": "Lock vault", "handler": "$channel:item"},
