@@ -16,8 +16,6 @@ The program must be a build whose service origin is http://keymoor.test.
 from __future__ import annotations
 
 import argparse
-import http.server
-import json
 import os
 import pathlib
 import shutil
@@ -30,7 +28,7 @@ import threading
 import time
 import urllib.parse
 
-from roundtrip_bench import alive, start_xvfb, tree
+from roundtrip_bench import Server, start_xvfb, stop
 
 RUN_TIMEOUT = 180.0
 
@@ -91,52 +89,6 @@ def page(title: str, body: str) -> bytes:
 PAGES = {"/program": page("program, image", PROGRAM), "/bare": page("bare, image", BARE)}
 
 
-class Server(http.server.ThreadingHTTPServer):
-    daemon_threads = True
-
-    def __init__(self, query: str) -> None:
-        super().__init__(("127.0.0.1", 0), Handler)
-        self.query = query
-        self.changed = threading.Condition()
-        self.results: list[dict] = []
-
-
-class Handler(http.server.BaseHTTPRequestHandler):
-    protocol_version = "HTTP/1.1"
-    server: Server
-
-    def log_message(self, format, *args) -> None:  # noqa: A002
-        pass
-
-    def do_GET(self) -> None:  # noqa: N802
-        path = urllib.parse.urlsplit(self.path).path
-        if path == "/":
-            self.answer(302, b"", None, {"Location": "/program?" + self.server.query})
-        elif path in PAGES:
-            self.answer(200, PAGES[path], "text/html; charset=utf-8")
-        else:
-            self.answer(404, b"", None)
-
-    def do_POST(self) -> None:  # noqa: N802
-        body = self.rfile.read(int(self.headers.get("Content-Length") or 0))
-        if urllib.parse.urlsplit(self.path).path == "/result":
-            with self.server.changed:
-                self.server.results.append(json.loads(body))
-                self.server.changed.notify_all()
-        self.answer(204, b"", None)
-
-    def answer(self, status: int, body: bytes, kind: str | None, extra=None) -> None:
-        self.send_response(status)
-        for name, value in (extra or {}).items():
-            self.send_header(name, value)
-        if kind:
-            self.send_header("Content-Type", kind)
-        self.send_header("Content-Length", str(len(body)))
-        self.send_header("Cache-Control", "no-store")
-        self.end_headers()
-        self.wfile.write(body)
-
-
 def one_run(args: list[str], env: dict[str, str], server: Server) -> float:
     """Page milliseconds per exchange of one run."""
     home = pathlib.Path(tempfile.mkdtemp(prefix="keymoor-image-bench-"))
@@ -157,19 +109,7 @@ def one_run(args: list[str], env: dict[str, str], server: Server) -> float:
                 server.changed.wait(min(left, 0.5))
             result = server.results[seen]
     finally:
-        helpers = tree(process.pid)
-        process.send_signal(signal.SIGTERM)
-        try:
-            process.wait(10)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
-        end = time.monotonic() + 10
-        while any(alive(p) for p in helpers) and time.monotonic() < end:
-            time.sleep(0.05)
-        for p in helpers:
-            if alive(p):
-                os.kill(p, signal.SIGKILL)
+        stop(process)
         shutil.rmtree(home, ignore_errors=True)
     if "error" in result:
         raise SystemExit(f"{args[0]}: the page failed: {result['error']}")
@@ -185,7 +125,7 @@ def main() -> int:
     parser.add_argument("--warm", type=int, default=3, help="untimed exchanges before them")
     options = parser.parse_args()
     query = urllib.parse.urlencode({"n": options.exchanges, "warm": options.warm})
-    server = Server(query)
+    server = Server(query, PAGES, "/program")
     threading.Thread(target=server.serve_forever, daemon=True).start()
     xvfb, display = start_xvfb()
     proxy = f"http://127.0.0.1:{server.server_address[1]}"

@@ -105,9 +105,12 @@ PAGES = {
 class Server(http.server.ThreadingHTTPServer):
     daemon_threads = True
 
-    def __init__(self, query: str) -> None:
+    def __init__(self, query: str, pages: dict[str, bytes] | None = None,
+                 start: str = "/program/protocol") -> None:
         super().__init__(("127.0.0.1", 0), Handler)
         self.query = query
+        self.pages = PAGES if pages is None else pages
+        self.start = start
         self.changed = threading.Condition()
         self.results: list[dict] = []
 
@@ -126,11 +129,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         path = urllib.parse.urlsplit(self.path).path
         if path == "/":
             self.send_response(302)
-            self.send_header("Location", "/program/protocol?" + self.server.query)
+            self.send_header("Location", self.server.start + "?" + self.server.query)
             self.send_header("Content-Length", "0")
             self.end_headers()
-        elif path in PAGES:
-            self.answer(200, PAGES[path], "text/html; charset=utf-8")
+        elif path in self.server.pages:
+            self.answer(200, self.server.pages[path], "text/html; charset=utf-8")
         else:
             self.answer(404, b"", None)
 
@@ -196,6 +199,23 @@ def alive(pid: int) -> bool:
         return False
 
 
+def stop(process: subprocess.Popen) -> None:
+    """Ends the program and every helper process it started (the engine's web processes)."""
+    helpers = tree(process.pid)
+    process.send_signal(signal.SIGTERM)
+    try:
+        process.wait(10)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+    end = time.monotonic() + 10
+    while any(alive(p) for p in helpers) and time.monotonic() < end:
+        time.sleep(0.05)
+    for p in helpers:
+        if alive(p):
+            os.kill(p, signal.SIGKILL)
+
+
 def one_run(args: list[str], env: dict[str, str], server: Server, calls: int
             ) -> dict[str, tuple[float, list[float]]]:
     """{transport: (page ms per call, native gaps in ms)} of one run."""
@@ -219,19 +239,7 @@ def one_run(args: list[str], env: dict[str, str], server: Server, calls: int
                 server.changed.wait(min(left, 0.5))
             results = server.results[seen:seen + 2]
     finally:
-        helpers = tree(process.pid)
-        process.send_signal(signal.SIGTERM)
-        try:
-            process.wait(10)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
-        end = time.monotonic() + 10
-        while any(alive(p) for p in helpers) and time.monotonic() < end:
-            time.sleep(0.05)
-        for p in helpers:
-            if alive(p):
-                os.kill(p, signal.SIGKILL)
+        stop(process)
 
     data = stamps.read_bytes() if stamps.exists() else b""
     shutil.rmtree(home, ignore_errors=True)
