@@ -1,11 +1,14 @@
 #include "plugins/menu/menu_entry.h"
 
+#include <unordered_set>
+
 #include <algorithm>
 #include <atomic>
 #include <cassert>
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace keymoor::plugins {
@@ -337,30 +340,72 @@ void MenuContainer::activate_from(std::string_view item_id,
   if (std::shared_ptr<MenuEntry> entry = find_inside(item_id)) entry->fire(window);
 }
 
+// One submenu may sit many times in the next, so the tree a menu stands for can be far larger
+// than the objects behind it: walks visit each menu once, and a description stops after
+// kMaxDescribedEntries entries.
+
 platform::MenuItem MenuContainer::describe() const {
+  std::size_t budget = kMaxDescribedEntries;
+  return describe_within(budget);
+}
+
+platform::MenuItem MenuContainer::describe_within(std::size_t& budget) const {
   platform::MenuItem item = MenuEntry::describe();
-  for (const auto& entry : items()) item.children.push_back(entry->describe());
+  item.children = describe_items(budget);
   return item;
 }
 
+std::vector<platform::MenuItem> MenuContainer::describe_items(std::size_t& budget) const {
+  std::vector<platform::MenuItem> described;
+  for (const auto& entry : items()) {
+    if (budget == 0) break;
+    --budget;
+    if (const auto* inner = dynamic_cast<const MenuContainer*>(entry.get())) {
+      described.push_back(inner->describe_within(budget));
+    } else {
+      described.push_back(entry->describe());
+    }
+  }
+  return described;
+}
+
 std::shared_ptr<MenuEntry> MenuContainer::find_inside(std::string_view id) const {
+  std::unordered_set<const MenuContainer*> seen;
+  return find_within(id, seen);
+}
+
+std::shared_ptr<MenuEntry> MenuContainer::find_within(
+    std::string_view id, std::unordered_set<const MenuContainer*>& seen) const {
+  if (!seen.insert(this).second) return nullptr;  // searched already, without a match
   for (const auto& entry : items()) {
     if (entry->item_id() == id) return entry;
-    if (auto found = entry->find_inside(id)) return found;
+    if (const auto* inner = dynamic_cast<const MenuContainer*>(entry.get())) {
+      if (auto found = inner->find_within(id, seen)) return found;
+    }
   }
   return nullptr;
 }
 
 bool MenuContainer::contains(const MenuEntry& entry) const {
+  std::unordered_set<const MenuContainer*> seen;
+  return contains_within(entry, seen);
+}
+
+bool MenuContainer::contains_within(const MenuEntry& entry,
+                                    std::unordered_set<const MenuContainer*>& seen) const {
+  if (!seen.insert(this).second) return false;
   for (const auto& item : items()) {
-    if (item.get() == &entry || item->contains(entry)) return true;
+    if (item.get() == &entry) return true;
+    const auto* inner = dynamic_cast<const MenuContainer*>(item.get());
+    if (inner != nullptr && inner->contains_within(entry, seen)) return true;
   }
   return false;
 }
 
 platform::MenuDescription MenuContainer::description() const {
+  std::size_t budget = kMaxDescribedEntries;
   platform::MenuDescription menu;
-  for (const auto& entry : items()) menu.items.push_back(entry->describe());
+  menu.items = describe_items(budget);
   return menu;
 }
 

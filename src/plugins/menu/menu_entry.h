@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <unordered_set>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -143,6 +144,13 @@ class MenuContainer final : public NativeMenu,
   const std::string& id() const override { return item_id(); }
 
  private:
+  platform::MenuItem describe_within(std::size_t& budget) const;
+  std::vector<platform::MenuItem> describe_items(std::size_t& budget) const;
+  std::shared_ptr<MenuEntry> find_within(std::string_view id,
+                                         std::unordered_set<const MenuContainer*>& seen) const;
+  bool contains_within(const MenuEntry& entry,
+                       std::unordered_set<const MenuContainer*>& seen) const;
+
   struct Walk;
   // The longest chain of menus holding this one, and the longest chain of submenus inside it;
   // both run with the structure lock held.

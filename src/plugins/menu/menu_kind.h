@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,6 +22,9 @@ inline constexpr std::string_view kUnexpectedMenuKind = "unexpected menu item ki
 // tree; the `items` of one argument may nest no deeper either. Every walk through a menu
 // recurses once a level, on whatever thread the page's command or the user's click runs.
 inline constexpr int kMaxMenuNesting = 32;
+// The most entries a menu's description holds; a menu that stands for more (one submenu put many
+// times into the next) is shown cut short rather than built without end.
+inline constexpr std::size_t kMaxDescribedEntries = 4096;
 
 std::string_view menu_kind_name(MenuKind kind);
 // A kind as pages write it ("Check"); the error is the inner text of the argument error.

@@ -225,5 +225,29 @@ TEST_F(MenuNesting, InsertionsRacingOnTwoThreadsCannotPassTheLimitTogether) {
   }
 }
 
+// One submenu put twice into the next, 32 levels deep, stands for 2^32 entries: the walks
+// still visit each menu once and the description stops at its limit.
+TEST(MenuWidth, SharedSubmenusNeitherHangNorExplode) {
+  Chain links;
+  for (int i = 0; i <= kMaxMenuNesting; ++i) links.push_back(submenu("w" + std::to_string(i)));
+  for (int i = 0; i < kMaxMenuNesting; ++i) {
+    ASSERT_TRUE(links[i]->insert(0, {links[i + 1], links[i + 1]}));
+  }
+  auto lock = std::make_shared<MenuLeaf>(MenuKind::MenuItem, "lock", EntrySettings{.text = "Lock"});
+  ASSERT_TRUE(links.back()->insert(0, {lock}));
+
+  EXPECT_TRUE(links.front()->contains(*lock));
+  EXPECT_EQ(links.front()->find_inside("lock"), lock);
+  EXPECT_EQ(links.front()->find_inside("nothing"), nullptr);
+
+  std::function<std::size_t(const std::vector<platform::MenuItem>&)> count =
+      [&count](const std::vector<platform::MenuItem>& items) {
+        std::size_t n = items.size();
+        for (const auto& item : items) n += count(item.children);
+        return n;
+      };
+  EXPECT_EQ(count(links.front()->description().items), kMaxDescribedEntries);
+}
+
 }  // namespace
 }  // namespace keymoor::plugins
