@@ -62,14 +62,14 @@ class Process:
     """A child process that is stopped by its id, with its output in files."""
 
     def __init__(self, name: str, args: list[str], env: dict[str, str], folder: pathlib.Path,
-                 pass_fds: tuple[int, ...] = ()) -> None:
+                 pass_fds: tuple[int, ...] = (), cwd: pathlib.Path | None = None) -> None:
         self.name = name
         self.args = args
         self.stdout_path = folder / f"{name}.out"
         self.stderr_path = folder / f"{name}.err"
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
             self.popen = subprocess.Popen(args, env=env, stdin=subprocess.DEVNULL, stdout=out,
-                                          stderr=err, pass_fds=pass_fds)
+                                          stderr=err, pass_fds=pass_fds, cwd=cwd)
         self.pid = self.popen.pid
         self.started = time.monotonic()
 
@@ -238,9 +238,9 @@ class E2ETestCase(unittest.TestCase):
         self.handlers = DesktopHandlers(self.folder / "desktop").install()
 
     def start(self, name: str, args: list[str], env: dict[str, str] | None = None,
-              pass_fds: tuple[int, ...] = ()) -> Process:
+              pass_fds: tuple[int, ...] = (), cwd: pathlib.Path | None = None) -> Process:
         process = Process(name, args, env if env is not None else self.display.env(),
-                          self.folder, pass_fds)
+                          self.folder, pass_fds, cwd)
         self.processes.append(process)
         return process
 
@@ -341,11 +341,13 @@ class E2ETestCase(unittest.TestCase):
         env.update(extra)
         return env
 
-    def start_program(self, root_page: str, env: dict[str, str] | None = None) -> ProgramRun:
-        """Runs the program; its start URL http://keymoor.test/ leads to root_page."""
+    def start_program(self, root_page: str, env: dict[str, str] | None = None,
+                      cwd: pathlib.Path | None = None) -> ProgramRun:
+        """Runs the program; its start URL http://keymoor.test/ leads to root_page. cwd is its
+        current directory (by default the test's own)."""
         self.service.set_root_page(root_page)
         process = self.start("keymoor", [str(self.program)],
-                             env=env if env is not None else self.program_env())
+                             env=env if env is not None else self.program_env(), cwd=cwd)
         run = ProgramRun(self, process)
         self.runs.append(run)
         return run
@@ -401,11 +403,14 @@ class E2ETestCase(unittest.TestCase):
         self.assertEqual([], [r.url for r in self.service.requests() if r.host == host],
                          f"the window fetched from {host}")
 
-    def read_text(self, window: int, name: str) -> list[str]:
-        """The lines of text a window shows, read by OCR from a screenshot of it."""
+    def read_text(self, window: int, name: str, top_rows: int | None = None) -> list[str]:
+        """The lines of text a window shows (in its top `top_rows` pixel rows, if given), read by
+        OCR from a screenshot of it."""
         shot = self.display.screenshot(self.folder / f"{name}.png", window)
         big = self.folder / f"{name}-x4.png"
-        subprocess.run(["convert", str(shot), "-scale", "400%", "-colorspace", "Gray",
+        crop = ["-crop", f"{self.display.geometry(window)[2]}x{top_rows}+0+0", "+repage"] \
+            if top_rows is not None else []
+        subprocess.run(["convert", str(shot), *crop, "-scale", "400%", "-colorspace", "Gray",
                         "-normalize", str(big)], check=True, capture_output=True, timeout=60)
         done = subprocess.run(["tesseract", str(big), "-", "--psm", "6"], capture_output=True,
                               text=True, timeout=60, env=dict(os.environ, OMP_THREAD_LIMIT="1"))

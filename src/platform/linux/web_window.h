@@ -9,15 +9,19 @@
 #include <string>
 #include <string_view>
 
+#include "platform/linux/browser_keys.h"
+#include "platform/linux/find_bar.h"
+#include "platform/linux/page_printer.h"
 #include "platform/shell.h"
 
 namespace keymoor::platform::gtk {
 
 class WebEngine;
 
-// A GtkWindow whose client area is one WebKitWebView, below a menu bar when the core sets one.
-// The window part (geometry, state, events, the menu bar) is in web_window.cpp, the web view
-// part (settings, scripts, navigation, loads, messages) in web_window_view.cpp.
+// A GtkWindow whose client area is one WebKitWebView, below a menu bar when the core sets one
+// and the find bar while it is open. The window part (geometry, state, events, the menu bar) is
+// in web_window.cpp, the web view part (settings, scripts, navigation, loads, messages) in
+// web_window_view.cpp, and the browser's keys and context menu in web_window_keys.cpp.
 //
 // Lifetime: the core owns this object. When the user closes the window GTK destroys the
 // native window first; the Destroyed event is then the last thing this object does, because
@@ -95,6 +99,15 @@ class WebWindow final : public platform::Window {
                                 gpointer self);
   static void on_zoom_changed(GObject* view, GParamSpec*, gpointer);
 
+  // web_window_keys.cpp
+  void build_browser_keys();
+  bool run(BrowserCommand command);
+  static gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer self);
+  static void on_history_key(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                             gpointer self);
+  static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
+                                  WebKitHitTestResult*, gpointer);
+
   WebEngine& engine_;
   WindowDescription description_;
   GtkWidget* window_ = nullptr;
@@ -103,6 +116,8 @@ class WebWindow final : public platform::Window {
   GtkWidget* menu_bar_ = nullptr;                // owned reference, or none
   GtkAccelGroup* menu_accelerators_ = nullptr;  // the bar's shortcuts; owned, or none
   WebKitUserContentManager* content_ = nullptr;  // owned
+  std::unique_ptr<FindBar> find_bar_;
+  PagePrinter printer_;
   std::uint64_t page_id_ = 0;
   bool alive_ = true;
   GdkWindowState state_{};

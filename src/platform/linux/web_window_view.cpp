@@ -68,6 +68,7 @@ void WebWindow::build_view() {
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view_, "notify::zoom-level", G_CALLBACK(on_zoom_changed), this);
   gtk_box_pack_end(GTK_BOX(layout_), GTK_WIDGET(view_), TRUE, TRUE, 0);
+  build_browser_keys();
 }
 
 NavigationDecision WebWindow::judge_top_level_navigation(std::string_view uri) {
