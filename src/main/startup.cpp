@@ -8,6 +8,7 @@
 #include "app/manifest.h"
 #include "main/invoke_key.h"
 #include "main/runtime_folder.h"
+#include "main/web_data.h"
 #include "plugins/app/app_plugin.h"
 #include "plugins/event/event_plugin.h"
 #include "plugins/image/image_plugin.h"
@@ -75,6 +76,9 @@ int run(Builder builder, const Platform& platform, std::ostream& err) {
       return fatal(set.error());
     }
   }
+
+  // The engine takes its folders with the first web view.
+  keep_web_data(native, built->value().identifier, err);
 
   auto invoke_key = make_invoke_key(native);
   if (!invoke_key) return fatal(invoke_key.error());

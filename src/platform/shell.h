@@ -302,6 +302,14 @@ struct ProtocolAddressing {
   std::string own_protocol_origin = "http://bridge.localhost";
 };
 
+// Where the web views of the process keep what their pages store. Both folders belong to the
+// engine, which lays them out as it likes.
+struct WebDataFolders {
+  std::string data;   // cookies, local storage, indexed databases: the service's sign-in state
+  std::string cache;  // what the engine can fetch or build again
+  friend bool operator==(const WebDataFolders&, const WebDataFolders&) = default;
+};
+
 enum class KnownFolder : std::uint8_t {
   Audio, Cache, Config, Data, LocalData, Desktop, Document, Download, Font, Home, Picture,
   Public, Runtime, Template, Video,
@@ -332,6 +340,14 @@ class Shell {
   // The frame that decorations add around a client area at this scale, as the system would
   // compute it before the window exists.
   virtual Result<FrameInsets> decoration_frame(double scale_factor) const = 0;
+
+  // Called at most once, by start-up, before the first window. Makes both folders if they are
+  // missing and opens them to the user alone, whatever the process's file-creation mask, then
+  // lets every web view of the process keep its pages' state there, cookies included, from one
+  // run to the next. Fails, naming the folder, when either cannot be made private; web views
+  // then keep that state in memory only and lose it at exit, as they do when this is never
+  // called.
+  virtual Status keep_web_data(const WebDataFolders& folders) = 0;
 
   // --- Monitors and cursor
   virtual Result<std::vector<Monitor>> monitors() const = 0;

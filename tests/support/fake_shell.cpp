@@ -1,5 +1,6 @@
 #include "support/fake_shell.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -352,6 +353,16 @@ Result<platform::FrameInsets> FakeShell::decoration_frame(double scale_factor) c
     return static_cast<std::int32_t>(std::lround(v * scale_factor));
   };
   return platform::FrameInsets{scaled(f.left), scaled(f.top), scaled(f.right), scaled(f.bottom)};
+}
+
+Status FakeShell::keep_web_data(const platform::WebDataFolders& folders) {
+  // As a real engine, which takes its folders with the first web view.
+  const bool any_window = std::ranges::any_of(
+      state_->calls, [](const std::string& call) { return call.starts_with("create_window "); });
+  if (any_window) return fail("the web view data folders are chosen before the first window");
+  if (state_->web_data_failure) return fail(*state_->web_data_failure);
+  state_->web_data = folders;
+  return {};
 }
 
 Result<std::vector<platform::Monitor>> FakeShell::monitors() const { return state_->monitors; }

@@ -52,6 +52,7 @@ struct FakeState {
   std::optional<std::string> launch_failure;
   std::optional<std::string> random_failure;
   std::optional<std::string> environment_failure;
+  std::optional<std::string> web_data_failure;  // keep_web_data refuses with this text
   std::set<platform::KnownFolder> missing_folders;
   std::optional<std::string> current_folder_failure;
   // set_foreground answers false this many times before it succeeds.
@@ -61,6 +62,7 @@ struct FakeState {
   std::vector<std::string> calls;  // notable calls in order, e.g. "create_window main"
   std::vector<Launch> launches;
   std::map<std::string, std::string> environment;
+  std::optional<platform::WebDataFolders> web_data;  // what keep_web_data accepted
   std::map<std::string, std::vector<std::string>> scripts;  // by window label
   std::optional<int> exit_code;
 
@@ -193,6 +195,7 @@ class FakeShell final : public platform::Shell {
   Result<std::unique_ptr<platform::Window>> create_window(
       platform::WindowDescription description) override;
   Result<platform::FrameInsets> decoration_frame(double scale_factor) const override;
+  Status keep_web_data(const platform::WebDataFolders& folders) override;
   Result<std::vector<platform::Monitor>> monitors() const override;
   Result<std::optional<platform::Monitor>> primary_monitor() const override;
   Result<platform::CursorPosition> cursor_position() const override;

@@ -2,6 +2,7 @@
 
 #include <glib.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -79,6 +80,17 @@ Result<std::string> current_folder() {
     if (errno != ERANGE) return std::unexpected(error_from_errno(errno));
     buffer.resize(buffer.size() * 2);
   }
+}
+
+Status make_private_folder(const std::string& path) {
+  auto refused = [&path](int code) {
+    return fail("cannot make " + path + " private: " + error_from_errno(code).message);
+  };
+  // Parents follow the XDG rule for the base folders (0700, less what the mask takes away);
+  // only the last folder holds anything of ours.
+  if (g_mkdir_with_parents(path.c_str(), 0700) != 0) return refused(errno);
+  if (chmod(path.c_str(), 0700) != 0) return refused(errno);
+  return {};
 }
 
 Status set_environment(std::string_view name, std::string_view value) {

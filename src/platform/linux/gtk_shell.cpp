@@ -53,13 +53,23 @@ void GtkShell::quit(int code) {
 
 Result<std::unique_ptr<Window>> GtkShell::create_window(WindowDescription description) {
   if (!engine_) {
-    auto engine = WebEngine::create(queue_);
+    auto engine = WebEngine::create(queue_, web_data_);
     if (!engine) return std::unexpected(engine.error());
     engine_ = std::move(*engine);
   }
   auto window = WebWindow::create(*engine_, std::move(description));
   if (!window) return std::unexpected(window.error());
   return std::unique_ptr<Window>(std::move(*window));
+}
+
+Status GtkShell::keep_web_data(const WebDataFolders& folders) {
+  // The engine takes its folders when it starts, with the first window.
+  if (engine_) return fail("the web view data folders are chosen before the first window");
+  for (const std::string* folder : {&folders.data, &folders.cache}) {
+    if (Status made = make_private_folder(*folder); !made) return made;
+  }
+  web_data_ = folders;
+  return {};
 }
 
 // On X11 the frame belongs to the window manager, and its size is known only to it. The

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "platform/linux/main_queue.h"
 #include "platform/linux/web_engine.h"
@@ -28,6 +29,7 @@ class GtkShell final : public Shell {
   // --- Windows
   Result<std::unique_ptr<Window>> create_window(WindowDescription description) override;
   Result<FrameInsets> decoration_frame(double scale_factor) const override;
+  Status keep_web_data(const WebDataFolders& folders) override;
 
   // --- Monitors and cursor
   Result<std::vector<Monitor>> monitors() const override;
@@ -53,6 +55,7 @@ class GtkShell final : public Shell {
  private:
   std::shared_ptr<MainQueue> queue_;
   std::unique_ptr<WebEngine> engine_;
+  std::optional<WebDataFolders> web_data_;  // nothing: pages' state stays in memory
   int exit_code_ = 0;
   bool quit_requested_ = false;
   bool running_ = false;

@@ -11,6 +11,9 @@
 namespace keymoor::platform::gtk {
 namespace {
 
+// In the data folder, beside what the engine keeps there itself.
+constexpr std::string_view cookie_file = "cookies.sqlite";
+
 Result<std::string> extension_folder() {
   auto folder = executable_folder();
   if (!folder) return folder;
@@ -23,13 +26,35 @@ Result<std::string> extension_folder() {
   return path;
 }
 
+// The engine's own default would be persistent, in folders named after the program rather
+// than the application, with cookies kept in memory only; a process told nothing keeps nothing.
+WebKitWebsiteDataManager* new_data_manager(const std::optional<WebDataFolders>& web_data) {
+  if (!web_data) return webkit_website_data_manager_new_ephemeral();
+  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+      "base-data-directory", web_data->data.c_str(), "base-cache-directory",
+      web_data->cache.c_str(), nullptr);
+  // Cookies are the one kind of state the manager does not keep on disk by itself, and the
+  // service's sign-in lives in them.
+  WebKitCookieManager* cookies = webkit_website_data_manager_get_cookie_manager(manager);
+  const std::string jar = web_data->data + "/" + std::string(cookie_file);
+  webkit_cookie_manager_set_persistent_storage(cookies, jar.c_str(),
+                                               WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  // The engine's default, written out so that the service's pages never see third-party
+  // cookies whatever a later engine's default becomes.
+  webkit_cookie_manager_set_accept_policy(cookies, WEBKIT_COOKIE_POLICY_ACCEPT_NO_THIRD_PARTY);
+  return manager;
+}
+
 }  // namespace
 
-Result<std::unique_ptr<WebEngine>> WebEngine::create(std::shared_ptr<MainQueue> queue) {
+Result<std::unique_ptr<WebEngine>> WebEngine::create(
+    std::shared_ptr<MainQueue> queue, const std::optional<WebDataFolders>& web_data) {
   auto folder = extension_folder();
   if (!folder) return std::unexpected(folder.error());
 
-  WebKitWebContext* context = webkit_web_context_new();
+  WebKitWebsiteDataManager* manager = new_data_manager(web_data);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+  g_object_unref(manager);  // the context holds its own reference
   std::unique_ptr<WebEngine> engine(new WebEngine(std::move(queue), context));
   WebEngine* raw = engine.get();
   auto channel = NavigationChannel::create(

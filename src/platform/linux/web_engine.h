@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 
@@ -15,12 +16,15 @@ namespace keymoor::platform::gtk {
 
 class WebWindow;
 
-// The web engine as the shell's windows share it: one web context with the "ipc" protocol,
-// the web-process extension that reports top-level navigations, and the table that finds the
-// window of a web process's page.
+// The web engine as the shell's windows share it: one web context with the "ipc" protocol and
+// the process's one website-data manager, the web-process extension that reports top-level
+// navigations, and the table that finds the window of a web process's page.
 class WebEngine {
  public:
-  static Result<std::unique_ptr<WebEngine>> create(std::shared_ptr<MainQueue> queue);
+  // Pages' state is kept in `web_data` when given (its folders already private), in memory
+  // only otherwise.
+  static Result<std::unique_ptr<WebEngine>> create(std::shared_ptr<MainQueue> queue,
+                                                   const std::optional<WebDataFolders>& web_data);
   ~WebEngine();
   WebEngine(const WebEngine&) = delete;
   WebEngine& operator=(const WebEngine&) = delete;

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 
+#include "app/manifest.h"
 #include "main/runtime_folder.h"
 #include "support/fake_shell.h"
 #include "tray/tray.h"
@@ -187,6 +190,48 @@ TEST(Startup, AFailingPluginSetupIsFatal) {
   EXPECT_EQ(run.status, 101);
   EXPECT_EQ(run.err, "running the application failed: invalid regex (\n");
   EXPECT_EQ(state->calls, std::vector<std::string>{"create_shell"});
+}
+
+TEST(Startup, WebViewDataThatCannotBeKeptCostsOneLineAndNotTheStart) {
+  const std::string identifier = app::build_manifest().value().identifier;
+  const platform::WebDataFolders kept{"/home/fake/folder-4/" + identifier,
+                                      "/home/fake/folder-1/" + identifier};
+  struct Case {
+    const char* name;
+    std::function<void(FakeState&)> arrange;
+    std::optional<platform::WebDataFolders> web_data;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"kept", [](FakeState&) {}, kept, ""},
+      {"a folder cannot be made private",
+       [](FakeState& s) {
+         s.web_data_failure = "cannot make /x/a private: Not a directory (os error 20)";
+       },
+       std::nullopt,
+       "web view data is kept for this run only: cannot make /x/a private: Not a directory "
+       "(os error 20)\n"},
+      {"no data folder",
+       [](FakeState& s) { s.missing_folders = {platform::KnownFolder::LocalData}; },
+       std::nullopt,
+       "web view data is kept for this run only: the user's data folder is unknown\n"},
+      {"no cache folder",
+       [](FakeState& s) { s.missing_folders = {platform::KnownFolder::Cache}; },
+       std::nullopt,
+       "web view data is kept for this run only: the user's cache folder is unknown\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto state = std::make_shared<FakeState>();
+    c.arrange(*state);
+    state->user_actions.push_back([&] { state->only_tray()->activate_menu_item("quit"); });
+    Outcome run = run_program(state);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, c.err);
+    // The fake refuses folders given after the first window, as the engine would ignore them.
+    EXPECT_EQ(state->web_data, c.web_data);
+    EXPECT_NE(std::ranges::find(state->calls, "create_window main"), state->calls.end());
+  }
 }
 
 TEST(RuntimeFolder, OnlyAFixedRuntimeWithAKnownExecutableFolderSetsTheVariable) {
