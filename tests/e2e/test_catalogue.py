@@ -30,8 +30,11 @@ class ChannelReports:
         self.case, self.probe, self.name = case, probe, name
 
     def messages(self) -> list:
-        return [json.loads(r.query["message"]) for r in self.probe.reports("channel")
-                if r.query.get("name") == self.name]
+        """In the order the channel sent them: each report is its own request, so reports can
+        arrive out of order; the message index says where each belongs."""
+        got = [json.loads(r.query["message"]) for r in self.probe.reports("channel")
+               if r.query.get("name") == self.name]
+        return sorted(got, key=lambda m: m.get("index", 0))
 
     def wait_for(self, predicate, what: str) -> list:
         def found(_log):
