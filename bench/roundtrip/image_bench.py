@@ -21,14 +21,12 @@ import pathlib
 import shutil
 import signal
 import statistics
-import subprocess
 import sys
 import tempfile
 import threading
-import time
 import urllib.parse
 
-from roundtrip_bench import Server, start_xvfb, stop
+from roundtrip_bench import Server, run_until_results, start_xvfb
 
 RUN_TIMEOUT = 180.0
 
@@ -94,22 +92,9 @@ def one_run(args: list[str], env: dict[str, str], server: Server) -> float:
     home = pathlib.Path(tempfile.mkdtemp(prefix="keymoor-image-bench-"))
     run_env = dict(env, HOME=str(home), XDG_CACHE_HOME=str(home / "cache"),
                    XDG_DATA_HOME=str(home / "data"), XDG_CONFIG_HOME=str(home / "config"))
-    with server.changed:
-        seen = len(server.results)
-    process = subprocess.Popen(args, env=run_env, stdin=subprocess.DEVNULL,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        deadline = time.monotonic() + RUN_TIMEOUT
-        with server.changed:
-            while len(server.results) <= seen:
-                left = deadline - time.monotonic()
-                if left <= 0 or process.poll() is not None:
-                    raise SystemExit(f"{args[0]}: no result within {RUN_TIMEOUT:.0f} s "
-                                     f"(status {process.poll()})")
-                server.changed.wait(min(left, 0.5))
-            result = server.results[seen]
+        result = run_until_results(args, run_env, server, 1, RUN_TIMEOUT)[0]
     finally:
-        stop(process)
         shutil.rmtree(home, ignore_errors=True)
     if "error" in result:
         raise SystemExit(f"{args[0]}: the page failed: {result['error']}")

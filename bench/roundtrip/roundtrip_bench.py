@@ -216,6 +216,27 @@ def stop(process: subprocess.Popen) -> None:
             os.kill(p, signal.SIGKILL)
 
 
+def run_until_results(args: list[str], env: dict[str, str], server: Server, count: int,
+                      timeout: float) -> list[dict]:
+    """Runs the program until its page has posted `count` more results, then stops it."""
+    with server.changed:
+        seen = len(server.results)
+    process = subprocess.Popen(args, env=env, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        deadline = time.monotonic() + timeout
+        with server.changed:
+            while len(server.results) < seen + count:
+                left = deadline - time.monotonic()
+                if left <= 0 or process.poll() is not None:
+                    raise SystemExit(f"{args[0]}: no results within {timeout:.0f} s "
+                                     f"(status {process.poll()})")
+                server.changed.wait(min(left, 0.5))
+            return server.results[seen:seen + count]
+    finally:
+        stop(process)
+
+
 def one_run(args: list[str], env: dict[str, str], server: Server, calls: int
             ) -> dict[str, tuple[float, list[float]]]:
     """{transport: (page ms per call, native gaps in ms)} of one run."""
@@ -224,22 +245,7 @@ def one_run(args: list[str], env: dict[str, str], server: Server, calls: int
     run_env = dict(env, HOME=str(home), XDG_CACHE_HOME=str(home / "cache"),
                    XDG_DATA_HOME=str(home / "data"), XDG_CONFIG_HOME=str(home / "config"),
                    KEYMOOR_ROUNDTRIP_STAMPS=str(stamps))
-    with server.changed:
-        seen = len(server.results)
-    process = subprocess.Popen(args, env=run_env, stdin=subprocess.DEVNULL,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    try:
-        deadline = time.monotonic() + RUN_TIMEOUT
-        with server.changed:
-            while len(server.results) < seen + 2:
-                left = deadline - time.monotonic()
-                if left <= 0 or process.poll() is not None:
-                    raise SystemExit(f"{args[0]}: no results within {RUN_TIMEOUT:.0f} s "
-                                     f"(status {process.poll()})")
-                server.changed.wait(min(left, 0.5))
-            results = server.results[seen:seen + 2]
-    finally:
-        stop(process)
+    results = run_until_results(args, run_env, server, 2, RUN_TIMEOUT)
 
     data = stamps.read_bytes() if stamps.exists() else b""
     shutil.rmtree(home, ignore_errors=True)
