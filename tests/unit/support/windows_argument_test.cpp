@@ -1,8 +1,8 @@
-#include "window/windows_argument.h"
+#include "support/windows_argument.h"
 
 #include <gtest/gtest.h>
 
-namespace keymoor::window {
+namespace keymoor::support {
 namespace {
 
 TEST(WindowsArgument, QuotesTextAsExactlyOneArgument) {
@@ -28,4 +28,4 @@ TEST(WindowsArgument, QuotesTextAsExactlyOneArgument) {
 }
 
 }  // namespace
-}  // namespace keymoor::window
+}  // namespace keymoor::support

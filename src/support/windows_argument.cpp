@@ -1,8 +1,8 @@
-#include "window/windows_argument.h"
+#include "support/windows_argument.h"
 
 #include <cstddef>
 
-namespace keymoor::window {
+namespace keymoor::support {
 
 std::string quote_windows_argument(std::string_view text) {
   std::string quoted;
@@ -27,4 +27,4 @@ std::string quote_windows_argument(std::string_view text) {
   return quoted;
 }
 
-}  // namespace keymoor::window
+}  // namespace keymoor::support

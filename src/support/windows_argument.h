@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace keymoor::window {
+namespace keymoor::support {
 
 // Writes `text` as exactly one command-line argument by the Windows convention that the C
 // runtime's argument parser reads back: enclosed in double quotes, a backslash before every
@@ -11,4 +11,4 @@ namespace keymoor::window {
 // quote or before the closing quote.
 std::string quote_windows_argument(std::string_view text);
 
-}  // namespace keymoor::window
+}  // namespace keymoor::support
