@@ -45,8 +45,9 @@ bool is_real_directory(const std::wstring& path) {
 bool show_in_file_manager(const std::wstring& folder) {
   Result<std::wstring> canonical = canonical_path(folder);
   if (!canonical) return false;
-  // The shell's folder windows are apartment-threaded objects. COM stays initialised on this
-  // thread: it may already have been in use here, and uninitialising it is the owner's business.
+  // The shell's folder objects are apartment-threaded. COM stays initialised on this thread:
+  // what the shell made here may outlive the call, and a thread that already had COM (in
+  // either model) keeps it as it was.
   const HRESULT com = CoInitialize(nullptr);
   if (FAILED(com) && com != RPC_E_CHANGED_MODE) return false;
   PIDLIST_ABSOLUTE list = ILCreateFromPathW(canonical->c_str());
