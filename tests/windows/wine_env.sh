@@ -42,7 +42,10 @@ start() {
     touch "$WINEPREFIX/.keymoor-ready"
   fi
   # One server for the whole run: a start then costs 0.2 s instead of 0.7 s.
-  wineserver -p
+  wineserver -p </dev/null >/dev/null 2>&1
+  # Wine's own services (services.exe, rpcss, ...) start with the first program and outlive
+  # it, keeping that program's output open: start them here, away from any test's output.
+  wine cmd /c exit </dev/null >>"$dir/wineboot.log" 2>&1
   printf 'export DISPLAY=%q WINEPREFIX=%q\n' "$DISPLAY" "$WINEPREFIX" >"$dir/env"
 }
 

@@ -10,6 +10,7 @@
 
 #include "app/manifest.h"
 #include "main/runtime_folder.h"
+#include "plugins/path/path_rules.h"
 #include "support/fake_shell.h"
 #include "tray/tray.h"
 #include "window/main_window.h"
@@ -194,8 +195,10 @@ TEST(Startup, AFailingPluginSetupIsFatal) {
 
 TEST(Startup, WebViewDataThatCannotBeKeptCostsOneLineAndNotTheStart) {
   const std::string identifier = app::build_manifest().value().identifier;
-  const platform::WebDataFolders kept{"/home/fake/folder-4/" + identifier,
-                                      "/home/fake/folder-1/" + identifier};
+  // Folders are joined by the rules of the system the shell was built for.
+  const std::string separator(plugins::path_separator(plugins::native_path_style()));
+  const platform::WebDataFolders kept{"/home/fake/folder-4" + separator + identifier,
+                                      "/home/fake/folder-1" + separator + identifier};
   struct Case {
     const char* name;
     std::function<void(FakeState&)> arrange;
@@ -236,9 +239,14 @@ TEST(Startup, WebViewDataThatCannotBeKeptCostsOneLineAndNotTheStart) {
 
 TEST(RuntimeFolder, OnlyAFixedRuntimeWithAKnownExecutableFolderSetsTheVariable) {
   using Mode = app::WebviewInstall::Mode;
+#ifdef _WIN32
+  const Result<std::string> exe = std::string("C:\\Program Files\\Keymoor\\keymoor.exe");
+  const std::string runtime = "C:\\Program Files\\Keymoor\\runtime";
+#else
   const Result<std::string> exe = std::string("/opt/keymoor/keymoor");
-  EXPECT_EQ(startup::fixed_runtime_folder({Mode::FixedRuntime, false, "runtime"}, exe),
-            "/opt/keymoor/runtime");
+  const std::string runtime = "/opt/keymoor/runtime";
+#endif
+  EXPECT_EQ(startup::fixed_runtime_folder({Mode::FixedRuntime, false, "runtime"}, exe), runtime);
   EXPECT_EQ(startup::fixed_runtime_folder({Mode::DownloadBootstrapper, true, "runtime"}, exe),
             std::nullopt);
   EXPECT_EQ(startup::fixed_runtime_folder({Mode::FixedRuntime, false, "runtime"},

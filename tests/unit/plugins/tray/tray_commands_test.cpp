@@ -227,30 +227,34 @@ TEST(TrayEvents, ReachTheHandlerAsJson) {
   f.create({{"id", "vault"}}, "__CHANNEL__:7");
   const platform::PhysicalRect rect{{1490, 1040}, {24, 24}};
   struct Row {
-    TrayEvent event;
+    TrayEvent::Kind kind;
+    platform::MouseButton button;
+    platform::ButtonState state;
     std::string message;
   };
   const std::string where = R"("position":{"x":1500,"y":1050},)"
                             R"("rect":{"position":{"x":1490,"y":1040},"size":{"width":24,"height":24}})";
+  using enum TrayEvent::Kind;
+  constexpr auto kLeft = platform::MouseButton::Left;
+  constexpr auto kUp = platform::ButtonState::Up;
   const std::vector<Row> rows = {
-      {{.kind = TrayEvent::Kind::Click,
-        .button = platform::MouseButton::Left,
-        .state = platform::ButtonState::Down},
+      {Click, kLeft, platform::ButtonState::Down,
        R"({"type":"Click","id":"vault",)" + where + R"(,"button":"Left","buttonState":"Down"})"},
-      {{.kind = TrayEvent::Kind::Click,
-        .button = platform::MouseButton::Right,
-        .state = platform::ButtonState::Up},
+      {Click, platform::MouseButton::Right, kUp,
        R"({"type":"Click","id":"vault",)" + where + R"(,"button":"Right","buttonState":"Up"})"},
-      {{.kind = TrayEvent::Kind::DoubleClick, .button = platform::MouseButton::Middle},
+      {DoubleClick, platform::MouseButton::Middle, kUp,
        R"({"type":"DoubleClick","id":"vault",)" + where + R"(,"button":"Middle"})"},
-      {{.kind = TrayEvent::Kind::Enter}, R"({"type":"Enter","id":"vault",)" + where + "}"},
-      {{.kind = TrayEvent::Kind::Move}, R"({"type":"Move","id":"vault",)" + where + "}"},
-      {{.kind = TrayEvent::Kind::Leave}, R"({"type":"Leave","id":"vault",)" + where + "}"},
+      {Enter, kLeft, kUp, R"({"type":"Enter","id":"vault",)" + where + "}"},
+      {Move, kLeft, kUp, R"({"type":"Move","id":"vault",)" + where + "}"},
+      {Leave, kLeft, kUp, R"({"type":"Leave","id":"vault",)" + where + "}"},
   };
   std::vector<std::string> expected;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.message);
-    TrayEvent event = row.event;
+    TrayEvent event;
+    event.kind = row.kind;
+    event.button = row.button;
+    event.state = row.state;
     event.pointer = {1500, 1050};
     event.icon_rect = rect;
     f.tray("vault")->raise(event);
