@@ -6,6 +6,13 @@
 #
 # The session is one that tests/windows/wine_env.sh started (an Xvfb of 1280x800 and a prefix
 # whose windows Wine frames itself). A screenshot of the dialog goes to the output folder.
+#
+# What Wine cannot show, and is therefore not checked here: per-monitor awareness V2 (Wine 8
+# refuses it and starts processes per-monitor aware anyway), DPIs other than 96 and moves
+# between monitors of different DPI (one Xvfb screen, WM_DPICHANGED never comes), the foreground
+# lock that the Alt nudge works around, and the task dialog's need for version 6 of the common
+# controls (Wine's comctl32 has the dialog either way; the executable's manifest is checked
+# statically).
 set -uo pipefail
 probe=${1:?usage: shell_test.sh <shell_probe.exe> <wine session> <output folder>}
 session=${2:?missing Wine session folder}

@@ -49,6 +49,13 @@ std::deque<std::function<void()>> TaskQueue::take_pending() {
   return std::exchange(tasks_, {});
 }
 
+std::deque<std::function<void()>> TaskQueue::shut_down() {
+  std::lock_guard lock(mutex_);
+  closed_ = true;
+  target_ = nullptr;
+  return std::exchange(tasks_, {});
+}
+
 void TaskQueue::run_next() {
   std::function<void()> task;
   {
@@ -100,12 +107,7 @@ MessageLoop::MessageLoop(HWND window, std::shared_ptr<TaskQueue> queue)
     : thread_(GetCurrentThreadId()), window_(window), queue_(std::move(queue)) {}
 
 MessageLoop::~MessageLoop() {
-  queue_->close();
-  std::deque<std::function<void()>> dropped = queue_->take_pending();
-  {
-    std::lock_guard lock(queue_->mutex_);
-    queue_->target_ = nullptr;  // a closed queue posts nothing, but a handle must not dangle
-  }
+  std::deque<std::function<void()>> dropped = queue_->shut_down();
   SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
   DestroyWindow(window_);
 }

@@ -11,10 +11,11 @@
 
 namespace keymoor::platform::windows {
 
-// Tasks for the main thread, posted from any thread. Each task is started by one message to a
-// hidden message-only window, so tasks also run inside modal loops (task dialogs, menus, the
-// system's move and size loop) and never wait for one to end. Shared, because whoever posts
-// from a worker thread may outlive the loop and must still find out that it is gone.
+// Tasks for the main thread, posted from any thread. They start from messages to a hidden
+// message-only window, so they also run inside modal loops (task dialogs, menus, the system's
+// move and size loop) and never wait for one to end; and a steady stream of them gives way to
+// waiting input and painting. Shared, because whoever posts from a worker thread may outlive
+// the loop and must still find out that it is gone.
 class TaskQueue {
  public:
   // Any thread. False, with the task dropped, once the queue is closed.
@@ -27,15 +28,18 @@ class TaskQueue {
   void close();
   // The tasks that were never run, for the caller to drop on its own thread.
   std::deque<std::function<void()>> take_pending();
-  // Main thread, on the wake message: runs the oldest task unless the queue is closed.
+  // Closes the queue for good and forgets the window, which is about to go.
+  std::deque<std::function<void()>> shut_down();
+  // Main thread, on a wake: runs the oldest task unless the queue is closed.
   void run_next();
   // Main thread, under the mutex: arranges the wake for the next task; false if it could not.
   bool schedule_next_task();
 
   std::mutex mutex_;
-  HWND target_;  // cleared when the loop goes; read and cleared under the mutex
+  HWND target_;  // null once shut down
   std::deque<std::function<void()>> tasks_;
-  bool wake_pending_ = false;  // one wake message in the window's queue stands for every task
+  // One wake (a posted message or the yield timer) outstanding stands for every queued task.
+  bool wake_pending_ = false;
   bool closed_ = false;
 };
 

@@ -5,7 +5,7 @@
 namespace keymoor::platform::windows {
 
 // The colour theme the user chose for applications (Settings, Personalisation, Colours). Light
-// where the system has no such choice (before Windows 10 1809, and Wine).
+// when no choice is recorded, as on Windows versions before the dark theme.
 Theme app_theme();
 
 }  // namespace keymoor::platform::windows

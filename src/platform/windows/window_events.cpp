@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/windows/dpi.h"
+#include "platform/windows/system_function.h"
 #include "platform/windows/theme.h"
 #include "platform/windows/window.h"
 
@@ -11,6 +12,8 @@
 // back into the window; the Destroyed handler may also delete it.
 namespace keymoor::platform::windows {
 namespace {
+
+using EnableNonClientDpiScalingFunction = BOOL WINAPI(HWND window);
 
 // Signed: a window left or above the primary monitor has negative coordinates.
 PhysicalPosition position_from(LPARAM lparam) {
@@ -27,6 +30,12 @@ LRESULT CALLBACK Win32Window::window_procedure(HWND window, UINT message, WPARAM
     auto* self =
         static_cast<Win32Window*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    // Where the system knew per-monitor awareness only in its first form (Windows 10 1607) the
+    // caption and borders follow the monitor's DPI only when asked, here; the frame sizes that
+    // the window is built with assume they do. Later systems do it by themselves.
+    static auto* scale_frame = system_function<EnableNonClientDpiScalingFunction>(
+        L"user32.dll", "EnableNonClientDpiScaling");
+    if (scale_frame != nullptr) scale_frame(window);
   }
   auto* self = reinterpret_cast<Win32Window*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (self == nullptr) return DefWindowProcW(window, message, wparam, lparam);
