@@ -74,7 +74,7 @@ class Win32Window final : public platform::Window {
 
   // window_events.cpp
   static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-  // `window` is window_ once CreateWindowExW has returned, and already before.
+  // `window` is the native window, also while CreateWindowExW runs and window_ is still null.
   LRESULT handle_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   void emit(WindowEvent& event);
   void on_close(HWND window);
