@@ -1,0 +1,109 @@
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/shell.h"
+#include "platform/windows/menus.h"
+
+namespace keymoor::platform::windows {
+
+enum class InitialVisibility : std::uint8_t { Shown, Hidden };
+
+// A top-level window (WS_OVERLAPPEDWINDOW, without WS_THICKFRAME and WS_MAXIMIZEBOX when it may
+// not be resized) whose client area is meant for one web view. Geometry and queries are in
+// window.cpp, the window procedure and its events in window_events.cpp, menus in
+// window_menus.cpp.
+//
+// Lifetime: the core owns this object. When the native window is destroyed (the user closed
+// it) the Destroyed event is the last thing the object does: the core drops the object from
+// within that event. Destroying the object while the native window exists destroys it without
+// any event.
+class Win32Window final : public platform::Window {
+ public:
+  // The client area is description.inner_size scaled to the DPI of the monitor that the window
+  // opens on; description.position, when given, places the outer frame, in logical pixels of the
+  // primary monitor (the unit in which the core centres windows). The description's icon pixels
+  // are copied; nothing else of it has to outlive the call.
+  static Result<std::unique_ptr<Win32Window>> create(WindowDescription description,
+                                                     InitialVisibility visibility);
+  ~Win32Window() override;
+  Win32Window(const Win32Window&) = delete;
+  Win32Window& operator=(const Win32Window&) = delete;
+
+  // Null once the native window is gone.
+  HWND handle() const { return window_; }
+
+  // --- platform::Window
+  const std::string& label() const override { return description_.label; }
+  bool alive() const override { return window_ != nullptr; }
+  Result<PhysicalPosition> inner_position() const override;
+  Result<PhysicalPosition> outer_position() const override;
+  Result<PhysicalSize> inner_size() const override;
+  Result<PhysicalSize> outer_size() const override;
+  Result<double> scale_factor() const override;
+  Result<std::optional<Monitor>> current_monitor() const override;
+  Result<std::string> title() const override;
+  Result<Theme> theme() const override;
+  Result<WindowFlags> flags() const override;
+  Result<PhysicalRect> webview_bounds() const override;
+  Status show() override;
+  Status hide() override;
+  Result<bool> set_foreground() override;
+  Status nudge_foreground_lock() override;
+  Status set_maximized(bool maximized) override;
+  Status popup_menu(MenuDescription menu, std::optional<PhysicalPosition> at,
+                    MenuHandler handler) override;
+  Status set_menu(std::optional<MenuDescription> menu, MenuHandler handler) override;
+  Status evaluate_script(std::string_view script) override;
+
+ private:
+  explicit Win32Window(WindowDescription description);
+
+  // window.cpp
+  Status build(InitialVisibility visibility);
+  void set_icons();
+  Status fit_client_area();
+  Status check_alive() const;
+  DWORD style() const;
+
+  // window_events.cpp
+  static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  // `window` is the native window, also while CreateWindowExW runs and window_ is still null.
+  LRESULT handle_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  void emit(WindowEvent& event);
+  void on_close(HWND window);
+  void on_destroy(HWND window);
+  void on_dpi_changed(HWND window, UINT dpi, const RECT& suggested);
+  void on_setting_changed(const wchar_t* area);
+  void on_min_max_info(MINMAXINFO& limits) const;
+
+  // window_menus.cpp
+  void on_menu_command(UINT id);
+
+  WindowDescription description_;
+  HWND window_ = nullptr;
+  HICON big_icon_ = nullptr;
+  HICON small_icon_ = nullptr;  // null when the big one serves for both
+  std::unique_ptr<NativeMenu> menu_bar_;
+  MenuHandler menu_handler_;
+  Theme theme_ = Theme::Light;  // as last reported, so that only changes become events
+  // Until CreateWindowExW has returned, messages reach the window procedure but no event
+  // leaves: the core does not know the window yet.
+  bool reporting_ = false;
+  // Set only while the window takes the size of its description, which may exceed the largest
+  // size the system lets a user drag a window to (a screen smaller than the window).
+  SIZE wanted_outer_{};
+};
+
+// The native window alone, without the web view runtime check: for the web view's own set-up,
+// which adds the web view to it, and for tests.
+Result<std::unique_ptr<Win32Window>> create_native_window(
+    WindowDescription description, InitialVisibility visibility = InitialVisibility::Shown);
+
+}  // namespace keymoor::platform::windows
