@@ -6,10 +6,15 @@
 //   tray_probe.exe tray                 a tray icon, then commands from standard input, one a
 //                                       line, each answered by its results and "done=<command>"
 //
-// Commands of the tray mode: left_menu 0|1, menu full|none, menu_open, present, visible 0|1,
-// tooltip TEXT, icon none|magenta, taskbar_created, destroy, quit.
+// Commands of the tray mode: left_menu 0|1, menu full|none, menu_open, present, repaint,
+// visible 0|1, tooltip TEXT, icon none|magenta|green, taskbar_created, destroy,
+// destroy_on_pick (the next pick destroys the tray icon from within the menu handler), create,
+// quit.
 #include <windows.h>
 #include <shellapi.h>
+
+#include <fcntl.h>
+#include <io.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -123,8 +128,8 @@ std::string icon_size(HICON icon) {
 
 void check_icons() {
   // Opaque red, half-transparent green, opaque blue with a little red, fully transparent.
-  const std::vector<std::uint8_t> rgba = {255, 0, 0, 255, 0, 255, 0, 128,
-                                          16, 0, 255, 255, 0, 0, 0, 0};
+  const std::vector<std::uint8_t> rgba = {255, 0, 0,   255, 0, 255, 0, 128,
+                                          16,  0, 255, 255, 0, 0,   0, 0};
   HICON icon = win::create_icon({rgba, 2, 2});
   if (icon == nullptr) {
     say("icon_2x2=null");
@@ -149,8 +154,8 @@ void check_icons() {
     std::uint32_t height;
   };
   static constexpr Case cases[] = {
-      {"zero_width", 16, 0, 2}, {"zero_height", 16, 2, 0},  {"short_span", 15, 2, 2},
-      {"empty_span", 0, 2, 2},  {"long_span", 20, 2, 2},    {"huge_side", 16, 0x40000000, 1},
+      {"zero_width", 16, 0, 2}, {"zero_height", 16, 2, 0}, {"short_span", 15, 2, 2},
+      {"empty_span", 0, 2, 2},  {"long_span", 20, 2, 2},   {"huge_side", 16, 0x40000000, 1},
   };
   for (const Case& c : cases) {
     const std::span<const std::uint8_t> span(rgba.data(), std::min(c.bytes, rgba.size()));
@@ -170,8 +175,7 @@ void check_menu_bitmaps() {
   if (HBITMAP bitmap = win::create_menu_bitmap({half_red, 4, 4})) {
     BITMAP shape{};
     const std::vector<std::uint8_t> pixels = read_pixels(bitmap, &shape);
-    say("menu_bitmap_size=" + std::to_string(shape.bmWidth) + "x" +
-        std::to_string(shape.bmHeight));
+    say("menu_bitmap_size=" + std::to_string(shape.bmWidth) + "x" + std::to_string(shape.bmHeight));
     say("menu_bitmap_bits=" + std::to_string(shape.bmBitsPixel));
     // Premultiplied: red 255 at alpha 128 is stored as 128.
     say("menu_bitmap_pixel=" + hex(pixels.data() + pixels.size() / 2, 4));
@@ -243,7 +247,8 @@ std::string describe_item(HMENU menu, UINT position) {
   info.cch = 127;
   if (!GetMenuItemInfoW(menu, position, TRUE, &info)) return "unreadable";
   std::string out = (info.fType & MFT_SEPARATOR) != 0 ? "separator" : "string";
-  if (info.hSubMenu != nullptr) out += " submenu=" + std::to_string(GetMenuItemCount(info.hSubMenu));
+  if (info.hSubMenu != nullptr)
+    out += " submenu=" + std::to_string(GetMenuItemCount(info.hSubMenu));
   if (info.wID != 0 && info.hSubMenu == nullptr) out += " id=" + std::to_string(info.wID);
   out += (info.fState & MFS_GRAYED) != 0 ? " grayed" : " enabled";
   if ((info.fState & MFS_CHECKED) != 0) out += " checked";
@@ -286,7 +291,7 @@ void check_menus() {
     const win::NativeMenu& menu = **built;
     describe_menu(menu.handle(), name);
     if (!popup) continue;
-    for (UINT id : {0u, 999u, 1000u, 1001u, 1002u, 1003u, 1004u, 1005u}) {
+    for (UINT id : {0u, 999u, 1000u, 1001u, 1002u, 1003u, 1004u, 1005u, 1006u}) {
       const win::NativeMenu::Command* command = menu.command(id);
       say("command." + std::to_string(id) + "=" +
           (command == nullptr ? std::string("none")
@@ -330,7 +335,7 @@ constexpr UINT kCommandMessage = WM_APP + 7;
 struct Probe {
   HWND control = nullptr;
   std::unique_ptr<TrayIcon> tray;
-  bool quit = false;
+  bool destroy_on_pick = false;  // the menu handler destroys the tray icon
 };
 Probe* probe = nullptr;
 
@@ -355,8 +360,7 @@ void print_event(const TrayEvent& event) {
                     event.pointer.y < rect.position.y + static_cast<int>(rect.size.height);
     inside = in ? "1" : "0";
   }
-  say("event=" + kind_name(event.kind) +
-      " button=" + buttons[static_cast<int>(event.button)] +
+  say("event=" + kind_name(event.kind) + " button=" + buttons[static_cast<int>(event.button)] +
       " state=" + (event.state == keymoor::platform::ButtonState::Down ? "Down" : "Up") +
       " id=" + event.id + " pointer=" + std::to_string(event.pointer.x) + "," +
       std::to_string(event.pointer.y) + " rect=" + std::to_string(rect.position.x) + "," +
@@ -386,19 +390,30 @@ std::string status_text(const keymoor::Status& status) {
   return status ? "ok" : "error " + status.error().message;
 }
 
+bool create_tray();
+
 void run_command(const std::string& line) {
   const std::size_t space = line.find(' ');
   const std::string name = line.substr(0, space);
   const std::string argument = space == std::string::npos ? "" : line.substr(space + 1);
   TrayIcon* tray = probe->tray.get();
   if (name == "quit") {
-    probe->quit = true;
     PostQuitMessage(0);
+  } else if (name == "create") {
+    create_tray();
+  } else if (name == "destroy_on_pick") {
+    probe->destroy_on_pick = true;
   } else if (name == "menu_open") {
     GUITHREADINFO info{};
     info.cbSize = sizeof(info);
     GetGUIThreadInfo(GetCurrentThreadId(), &info);
     say(std::string("menu_open=") + ((info.flags & GUI_INMENUMODE) != 0 ? "1" : "0"));
+  } else if (name == "repaint") {
+    // Wine's tray window paints a new image over the old one without erasing it first.
+    HWND shown = FindWindowW(nullptr, L"Wine System Tray");
+    say("repaint=" +
+        std::to_string(RedrawWindow(shown, nullptr, nullptr,
+                                    RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW)));
   } else if (name == "present") {
     say("present=" + std::to_string(present(callback_window())));
   } else if (tray == nullptr) {
@@ -407,16 +422,18 @@ void run_command(const std::string& line) {
     say("left_menu=" + status_text(tray->set_menu_on_left_click(argument == "1")));
   } else if (name == "menu") {
     say("menu=" + status_text(tray->set_menu(argument == "full" ? std::optional(full_menu())
-                                                                 : std::nullopt)));
+                                                                : std::nullopt)));
   } else if (name == "visible") {
     say("visible=" + status_text(tray->set_visible(argument == "1")));
     say("present=" + std::to_string(present(callback_window())));
   } else if (name == "tooltip") {
     say("tooltip=" + status_text(tray->set_tooltip(argument)));
   } else if (name == "icon") {
-    say("icon=" + status_text(tray->set_icon(
-                      argument == "none" ? std::nullopt
-                                         : std::optional(ImageView{tray_pixels(), 32, 32}))));
+    static const std::vector<std::uint8_t> green = solid(8, 8, 0, 255, 0, 255);
+    std::optional<ImageView> image;
+    if (argument == "magenta") image = ImageView{tray_pixels(), 32, 32};
+    if (argument == "green") image = ImageView{green, 8, 8};
+    say("icon=" + status_text(tray->set_icon(image)));
   } else if (name == "taskbar_created") {
     // What Explorer's restart does to the icon, then the broadcast that follows it.
     HWND window = callback_window();
@@ -438,6 +455,32 @@ void run_command(const std::string& line) {
     say("error=unknown command " + name);
   }
   say("done=" + name);
+}
+
+bool create_tray() {
+  TrayDescription description;
+  description.id = "probe-tray";
+  description.icon = ImageView{tray_pixels(), 32, 32};
+  description.tooltip = "Keymoor probe";
+  description.title = "ignored on Windows";
+  description.menu = full_menu();
+  description.on_menu = [](std::string_view id) {
+    say("picked=" + std::string(id));
+    if (probe->destroy_on_pick) {
+      probe->tray.reset();
+      say("destroyed_in_handler=1");
+    }
+  };
+  description.on_event = print_event;
+  auto created = win::create_tray_icon(std::move(description));
+  if (!created) {
+    say("created=error " + created.error().message);
+    return false;
+  }
+  probe->tray = std::move(*created);
+  probe->destroy_on_pick = false;
+  say("created=ok");
+  return true;
 }
 
 LRESULT CALLBACK control_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -477,24 +520,10 @@ int run_tray() {
   control_class.hInstance = GetModuleHandleW(nullptr);
   control_class.lpszClassName = L"KeymoorTrayProbeControl";
   RegisterClassExW(&control_class);
-  state.control = CreateWindowExW(0, control_class.lpszClassName, L"", 0, 0, 0, 0, 0,
-                                  HWND_MESSAGE, nullptr, control_class.hInstance, nullptr);
+  state.control = CreateWindowExW(0, control_class.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                  nullptr, control_class.hInstance, nullptr);
 
-  TrayDescription description;
-  description.id = "probe-tray";
-  description.icon = ImageView{tray_pixels(), 32, 32};
-  description.tooltip = "Keymoor probe";
-  description.title = "ignored on Windows";
-  description.menu = full_menu();
-  description.on_menu = [](std::string_view id) { say("picked=" + std::string(id)); };
-  description.on_event = print_event;
-  auto created = win::create_tray_icon(std::move(description));
-  if (!created) {
-    say("created=error " + created.error().message);
-    return 1;
-  }
-  state.tray = std::move(*created);
-  say("created=ok");
+  if (!create_tray()) return 1;
   say("tray_id=" + state.tray->id());
   say("title=" + status_text(state.tray->set_title("still ignored")));
   say("present=" + std::to_string(present(callback_window())));
@@ -514,6 +543,8 @@ int run_tray() {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  // Lines end in "\n" alone, as the shell script reading them expects.
+  _setmode(_fileno(stdout), _O_BINARY);
   int count = 0;
   wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
   std::vector<std::string> args;

@@ -38,8 +38,8 @@ HICON icon_from(const ImageView& image, const std::vector<std::uint8_t>& bgra) {
   const OwnedBitmap color = dib_section(image.width, image.height, bgra);
   if (!color) return nullptr;
   const std::vector<std::uint8_t> mask_bits = icon_mask(image);
-  const OwnedBitmap mask(CreateBitmap(static_cast<int>(image.width),
-                                      static_cast<int>(image.height), 1, 1, mask_bits.data()));
+  const OwnedBitmap mask(CreateBitmap(static_cast<int>(image.width), static_cast<int>(image.height),
+                                      1, 1, mask_bits.data()));
   if (!mask) return nullptr;
   ICONINFO parts{};
   parts.fIcon = TRUE;

@@ -36,7 +36,8 @@ std::vector<std::vector<Tap>> box_taps(std::uint32_t from, std::uint32_t to) {
     const auto first = static_cast<std::uint32_t>(std::floor(begin));
     const auto last = std::min(from, static_cast<std::uint32_t>(std::ceil(end)));
     for (std::uint32_t source = first; source < last; ++source) {
-      const double covered = std::min(end, source + 1.0) - std::max(begin, static_cast<double>(source));
+      const double covered =
+          std::min(end, source + 1.0) - std::max(begin, static_cast<double>(source));
       if (covered > 0) taps[out].push_back({source, covered});
     }
   }
@@ -80,10 +81,10 @@ std::vector<std::uint8_t> icon_mask(const ImageView& image) {
 }
 
 std::optional<std::vector<std::uint8_t>> premultiplied_square(const ImageView& image,
-                                                             std::uint32_t side) {
+                                                              std::uint32_t side) {
   if (side == 0 || side > kMaxSide || !acceptable(image)) return std::nullopt;
-  const double fit = std::min(static_cast<double>(side) / image.width,
-                              static_cast<double>(side) / image.height);
+  const double fit =
+      std::min(static_cast<double>(side) / image.width, static_cast<double>(side) / image.height);
   const auto fitted = [&](std::uint32_t length) {
     return std::clamp(static_cast<std::uint32_t>(std::lround(length * fit)), 1u, side);
   };
@@ -127,8 +128,7 @@ void unpremultiply(std::vector<std::uint8_t>& bgra) {
   for (std::size_t i = 0; i + 3 < bgra.size(); i += 4) {
     const std::uint8_t alpha = bgra[i + 3];
     for (std::size_t channel = 0; channel < 3; ++channel) {
-      bgra[i + channel] =
-          alpha == 0 ? std::uint8_t{0} : to_byte(bgra[i + channel] * 255.0 / alpha);
+      bgra[i + channel] = alpha == 0 ? std::uint8_t{0} : to_byte(bgra[i + channel] * 255.0 / alpha);
     }
   }
 }

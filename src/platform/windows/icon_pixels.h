@@ -22,7 +22,7 @@ std::vector<std::uint8_t> icon_mask(const ImageView& image);
 // The image fitted into a side x side square (aspect kept, centred, transparent around it) with
 // a box filter, premultiplied by alpha; nullopt when straight_bgra refuses the view or side is 0.
 std::optional<std::vector<std::uint8_t>> premultiplied_square(const ImageView& image,
-                                                             std::uint32_t side);
+                                                              std::uint32_t side);
 
 // Undoes the premultiplication in place, for icons, which take straight alpha.
 void unpremultiply(std::vector<std::uint8_t>& bgra);

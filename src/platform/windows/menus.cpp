@@ -41,10 +41,12 @@ std::string shown_part(std::string_view part) {
     std::string_view shown;
   };
   static constexpr Modifier modifiers[] = {
-      {"cmdorctrl", "Ctrl"}, {"commandorcontrol", "Ctrl"}, {"ctrl", "Ctrl"},
-      {"control", "Ctrl"},   {"alt", "Alt"},               {"option", "Alt"},
-      {"shift", "Shift"},    {"super", "Win"},             {"cmd", "Win"},
-      {"command", "Win"},    {"meta", "Win"},
+      {"cmdorctrl", "Ctrl"}, {"commandorcontrol", "Ctrl"},
+      {"ctrl", "Ctrl"},      {"control", "Ctrl"},
+      {"alt", "Alt"},        {"option", "Alt"},
+      {"shift", "Shift"},    {"super", "Win"},
+      {"cmd", "Win"},        {"command", "Win"},
+      {"meta", "Win"},
   };
   for (const Modifier& modifier : modifiers) {
     if (same_name(part, modifier.name)) return std::string(modifier.shown);
@@ -128,8 +130,8 @@ class NativeMenuBuilder {
   Result<UINT> add_command(const MenuItem& item) {
     const std::size_t index = menu_.commands_.size();
     if (index > kLastCommandId - kFirstCommandId) {
-      return fail("a menu holds at most " +
-                  std::to_string(kLastCommandId - kFirstCommandId + 1) + " items");
+      return fail("a menu holds at most " + std::to_string(kLastCommandId - kFirstCommandId + 1) +
+                  " items");
     }
     menu_.commands_.push_back({item.id, item.role});
     return kFirstCommandId + static_cast<UINT>(index);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cwchar>
 #include <utility>
+#include <vector>
 
 #include "platform/windows/icon.h"
 #include "platform/windows/notify_icon.h"
@@ -13,9 +14,18 @@ namespace keymoor::platform::windows {
 namespace {
 
 // The notification area shows icons at the small-icon size.
-HICON tray_icon_from(const ImageView& image) {
-  const int side = GetSystemMetrics(SM_CXSMICON);
-  return create_fitted_icon(image, static_cast<std::uint32_t>(std::max(side, 0)));
+std::uint32_t tray_icon_side() {
+  return static_cast<std::uint32_t>(std::max(GetSystemMetrics(SM_CXSMICON), 1));
+}
+
+HICON tray_icon_from(const ImageView& image) { return create_fitted_icon(image, tray_icon_side()); }
+
+// Stands for "no image": the icon keeps its place and its clicks. A null icon handle would say
+// the same to Explorer, but Wine's notification area keeps showing the previous image then.
+HICON blank_icon() {
+  const std::uint32_t side = tray_icon_side();
+  const std::vector<std::uint8_t> transparent(std::size_t{side} * side * 4);
+  return create_icon(ImageView{transparent, side, side});
 }
 
 // szTip holds 127 UTF-16 units and the terminator. A cut never separates a surrogate pair.
@@ -56,8 +66,9 @@ NotifyIcon::NotifyIcon(TrayDescription description) : description_(std::move(des
 Result<std::unique_ptr<NotifyIcon>> NotifyIcon::create(TrayDescription description) {
   std::unique_ptr<NotifyIcon> tray(new NotifyIcon(std::move(description)));
   TrayDescription& kept = tray->description_;
-  // An image that cannot become an icon leaves the notification area's empty slot.
+  // An image that cannot become an icon leaves an empty place in the notification area.
   if (kept.icon) tray->icon_ = tray_icon_from(*kept.icon);
+  if (tray->icon_ == nullptr) tray->icon_ = blank_icon();
   kept.icon.reset();
   tray->tooltip_ = tooltip_text(kept.tooltip);
   if (kept.menu) {
@@ -75,10 +86,11 @@ NotifyIcon::~NotifyIcon() {
   // From a task run by the open menu's own loop: the menu must close before its owner goes.
   if (tracking_menu_) EndMenu();
   if (window_ != nullptr) {
+    // First, because taking the icon away waits on Explorer, and the messages it sends
+    // meanwhile (the pointer moving over the icon) must find no icon behind the window.
+    SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
     KillTimer(window_, kLeaveTimer);
     (void)remove();  // nobody is left to hear a refusal
-    // Messages still on their way find no icon behind the window.
-    SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
     DestroyWindow(window_);
   }
   if (icon_ != nullptr) DestroyIcon(icon_);
@@ -150,10 +162,9 @@ void NotifyIcon::on_taskbar_created() {
 }
 
 Status NotifyIcon::set_icon(std::optional<ImageView> image) {
-  HICON icon = nullptr;
-  if (image) {
-    icon = tray_icon_from(*image);
-    if (icon == nullptr) return fail("the pixels do not form an icon");
+  HICON icon = image ? tray_icon_from(*image) : blank_icon();
+  if (icon == nullptr) {
+    return fail(image ? "the pixels do not form an icon" : "no blank icon could be made");
   }
   HICON previous = std::exchange(icon_, icon);
   if (Status shown = modify(NIF_ICON); !shown) {

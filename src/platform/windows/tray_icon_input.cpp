@@ -66,8 +66,8 @@ Status NotifyIcon::register_window_class() {
 Status NotifyIcon::create_window() {
   if (Status registered = register_window_class(); !registered) return registered;
   // A tool window, never shown: should anything show it, it gets no task bar button.
-  window_ = CreateWindowExW(WS_EX_TOOLWINDOW, kTrayWindowClass, L"", WS_POPUP, 0, 0, 0, 0,
-                            nullptr, nullptr, GetModuleHandleW(nullptr), this);
+  window_ = CreateWindowExW(WS_EX_TOOLWINDOW, kTrayWindowClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr,
+                            nullptr, GetModuleHandleW(nullptr), this);
   if (window_ == nullptr) return std::unexpected(last_os_error());
   // An elevated process hears the broadcast only when it lets it in. Without it the icon
   // would just not come back after Explorer restarts, so a refusal changes nothing else.
@@ -77,12 +77,10 @@ Status NotifyIcon::create_window() {
   return {};
 }
 
-LRESULT CALLBACK NotifyIcon::window_proc(HWND window, UINT message, WPARAM wparam,
-                                         LPARAM lparam) {
+LRESULT CALLBACK NotifyIcon::window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_NCCREATE) {
     const auto* creation = reinterpret_cast<const CREATESTRUCTW*>(lparam);
-    SetWindowLongPtrW(window, GWLP_USERDATA,
-                      reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
   }
   auto* self = reinterpret_cast<NotifyIcon*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (self != nullptr) {
