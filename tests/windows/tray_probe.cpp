@@ -8,8 +8,8 @@
 //
 // Commands of the tray mode: left_menu 0|1, menu full|none, menu_open, present, repaint,
 // visible 0|1, tooltip TEXT, icon none|magenta|green, taskbar_created, destroy,
-// destroy_on_pick (the next pick destroys the tray icon from within the menu handler), create,
-// quit.
+// destroy_on_pick (the next pick destroys the tray icon from within the menu handler),
+// create [noicon], quit.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -127,9 +127,12 @@ std::string icon_size(HICON icon) {
 }
 
 void check_icons() {
-  // Opaque red, half-transparent green, opaque blue with a little red, fully transparent.
-  const std::vector<std::uint8_t> rgba = {255, 0, 0,   255, 0, 255, 0, 128,
-                                          16,  0, 255, 255, 0, 0,   0, 0};
+  // Opaque red, half-transparent green, opaque blue with a little red, and a fully transparent
+  // pixel whose colour is dropped.
+  const std::vector<std::uint8_t> rgba = {
+      255, 0, 0,   255, 0, 255, 0, 128,  // first row
+      16,  0, 255, 255, 9, 9,   9, 0,    // second row
+  };
   HICON icon = win::create_icon({rgba, 2, 2});
   if (icon == nullptr) {
     say("icon_2x2=null");
@@ -390,7 +393,7 @@ std::string status_text(const keymoor::Status& status) {
   return status ? "ok" : "error " + status.error().message;
 }
 
-bool create_tray();
+bool create_tray(bool with_icon);
 
 void run_command(const std::string& line) {
   const std::size_t space = line.find(' ');
@@ -400,7 +403,9 @@ void run_command(const std::string& line) {
   if (name == "quit") {
     PostQuitMessage(0);
   } else if (name == "create") {
-    create_tray();
+    if (create_tray(argument != "noicon")) {
+      say("present=" + std::to_string(present(callback_window())));
+    }
   } else if (name == "destroy_on_pick") {
     probe->destroy_on_pick = true;
   } else if (name == "menu_open") {
@@ -457,10 +462,10 @@ void run_command(const std::string& line) {
   say("done=" + name);
 }
 
-bool create_tray() {
+bool create_tray(bool with_icon) {
   TrayDescription description;
   description.id = "probe-tray";
-  description.icon = ImageView{tray_pixels(), 32, 32};
+  if (with_icon) description.icon = ImageView{tray_pixels(), 32, 32};
   description.tooltip = "Keymoor probe";
   description.title = "ignored on Windows";
   description.menu = full_menu();
@@ -523,7 +528,7 @@ int run_tray() {
   state.control = CreateWindowExW(0, control_class.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
                                   nullptr, control_class.hInstance, nullptr);
 
-  if (!create_tray()) return 1;
+  if (!create_tray(true)) return 1;
   say("tray_id=" + state.tray->id());
   say("title=" + status_text(state.tray->set_title("still ignored")));
   say("present=" + std::to_string(present(callback_window())));

@@ -31,7 +31,7 @@ failed() {
 in_session wine "$probe" unit >"$out/unit.log" 2>"$out/unit.err"
 side=$(sed -n 's/^small_icon=//p' "$out/unit.log")
 # Icon pixels come back in GDI's order: blue, green, red, alpha. The transparent pixel (row 1,
-# column 1) is set in the mask.
+# column 1) loses its colour and is set in the mask. Menu bitmaps are premultiplied.
 unit_expected=(
   "icon_2x2_is_icon=1"
   "icon_2x2_size=2x2"
@@ -379,9 +379,14 @@ tray_checks() {
     failed "destroyed with its menu open, the tray icon left" \
       "window=$(answer window_after) present=$(answer present_after)"
   menu_open && failed "the menu stayed open after its tray icon was destroyed"
-  ask create
-  [ "$(answer created)" = ok ] || { failed "making the icon again: $(answer created)"; return 1; }
-  icon_shows yes 06-created-again || failed "the icon made again does not show"
+  # Made without an image: in the notification area all the same, and an image comes later.
+  ask create noicon
+  [ "$(answer created)/$(answer present)" = ok/1 ] ||
+    failed "a tray icon without image: $(answer created), present=$(answer present)"
+  ask repaint
+  icon_shows no 06-no-image || failed "an image shows for a tray icon made without one"
+  ask icon magenta
+  icon_shows yes 07-image-later || failed "the image given after creation does not show"
   in_session xdotool mousemove 600 600
 
   # Destroying the object removes the icon and the window.
@@ -391,7 +396,7 @@ tray_checks() {
       "(before=$(answer window_before), after=$(answer window_after))"
   [ "$(answer present_after)" = 0 ] ||
     failed "destroying the tray icon left the icon in the notification area"
-  icon_shows no 07-destroyed || failed "the icon still shows after the tray icon was destroyed"
+  icon_shows no 08-destroyed || failed "the icon still shows after the tray icon was destroyed"
 }
 
 tray_checks

@@ -1,9 +1,10 @@
 #include "platform/windows/tray_icon.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cwchar>
+#include <iterator>
 #include <utility>
-#include <vector>
 
 #include "platform/windows/icon.h"
 #include "platform/windows/notify_icon.h"
@@ -19,14 +20,6 @@ std::uint32_t tray_icon_side() {
 }
 
 HICON tray_icon_from(const ImageView& image) { return create_fitted_icon(image, tray_icon_side()); }
-
-// Stands for "no image": the icon keeps its place and its clicks. A null icon handle would say
-// the same to Explorer, but Wine's notification area keeps showing the previous image then.
-HICON blank_icon() {
-  const std::uint32_t side = tray_icon_side();
-  const std::vector<std::uint8_t> transparent(std::size_t{side} * side * 4);
-  return create_icon(ImageView{transparent, side, side});
-}
 
 // szTip holds 127 UTF-16 units and the terminator. A cut never separates a surrogate pair.
 std::wstring tooltip_text(std::optional<std::string_view> tooltip) {
@@ -68,7 +61,6 @@ Result<std::unique_ptr<NotifyIcon>> NotifyIcon::create(TrayDescription descripti
   TrayDescription& kept = tray->description_;
   // An image that cannot become an icon leaves an empty place in the notification area.
   if (kept.icon) tray->icon_ = tray_icon_from(*kept.icon);
-  if (tray->icon_ == nullptr) tray->icon_ = blank_icon();
   kept.icon.reset();
   tray->tooltip_ = tooltip_text(kept.tooltip);
   if (kept.menu) {
@@ -120,13 +112,13 @@ Status NotifyIcon::add() {
     // then takes the icon's present state.
     if (!notify(NIM_MODIFY, data)) return std::unexpected(std::move(refused));
   }
-  // Version 4 puts the mouse message in LOWORD(lParam), and sends clicks and the pointer's
-  // moves the same way on every version of Windows since Vista.
+  // Version 4: the event in LOWORD(lParam) and the icon's number in HIWORD, whatever the
+  // event; keyboard use of the icon arrives as its own messages (see on_notify).
   data.uVersion = NOTIFYICON_VERSION_4;
   if (!notify(NIM_SETVERSION, data)) {
     Error refused = notify_error("the notification area refused the icon's version");
-    NOTIFYICONDATAW added = notify_data(0);
-    notify(NIM_DELETE, added);
+    NOTIFYICONDATAW identity = notify_data(0);
+    notify(NIM_DELETE, identity);
     return std::unexpected(std::move(refused));
   }
   added_ = true;
@@ -162,10 +154,12 @@ void NotifyIcon::on_taskbar_created() {
 }
 
 Status NotifyIcon::set_icon(std::optional<ImageView> image) {
-  HICON icon = image ? tray_icon_from(*image) : blank_icon();
-  if (icon == nullptr) {
-    return fail(image ? "the pixels do not form an icon" : "no blank icon could be made");
+  HICON icon = nullptr;
+  if (image) {
+    icon = tray_icon_from(*image);
+    if (icon == nullptr) return fail("the pixels do not form an icon");
   }
+  // NIF_ICON with no icon empties the icon's place and keeps it, clicks and all.
   HICON previous = std::exchange(icon_, icon);
   if (Status shown = modify(NIF_ICON); !shown) {
     icon_ = previous;

@@ -172,7 +172,8 @@ void NotifyIcon::on_leave_timer() {
 bool NotifyIcon::pointer_over_icon(POINT at) const {
   if (const std::optional<RECT> rect = icon_rect()) return PtInRect(&*rect, at) != FALSE;
   // Without the icon's rectangle: over the icon while within an icon's width of where the
-  // pointer came in.
+  // pointer came in. Wine 8 exports Shell_NotifyIconGetRect but it never finds an icon, so
+  // under Wine this decides, and the rectangle only on Windows.
   const int reach = GetSystemMetrics(SM_CXSMICON);
   return std::abs(at.x - entered_at_.x) < reach && std::abs(at.y - entered_at_.y) < reach;
 }
