@@ -13,7 +13,8 @@ namespace keymoor::platform::windows {
 
 // A native menu (HMENU) built from a description. Each activatable item gets a command id of
 // its own, from which the item's id and role are found again. Destroying the object destroys
-// the menu and the bitmaps of its items.
+// the menu and the bitmaps of its items; a menu bar must be taken off its window (SetMenu with
+// no menu) first, because a window destroys the bar it still holds.
 class NativeMenu {
  public:
   struct Command {
@@ -21,7 +22,8 @@ class NativeMenu {
     MenuRole role = MenuRole::None;
   };
 
-  // `popup` builds a popup menu (tray, context menu) rather than a menu bar.
+  // `popup` builds a popup menu (tray, context menu) rather than a menu bar. Fails with the
+  // system's error, having destroyed everything built so far.
   static Result<std::unique_ptr<NativeMenu>> build(const MenuDescription& menu, bool popup);
   ~NativeMenu();
   NativeMenu(const NativeMenu&) = delete;
