@@ -32,7 +32,8 @@ function(_keymoor_find_resource_tools)
     message(FATAL_ERROR "keymoor_windows_resources: KEYMOOR_HOST_CXX is a cross compiler "
                         "(${KEYMOOR_HOST_CXX}); it must build programs for this machine")
   endif()
-  find_program(KEYMOOR_IMAGEMAGICK_CONVERT convert PATHS /usr/bin NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH
+  find_program(KEYMOOR_IMAGEMAGICK_CONVERT convert PATHS /usr/bin
+               NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH
                DOC "ImageMagick's convert")
   _keymoor_require_program(KEYMOOR_IMAGEMAGICK_CONVERT "/usr/bin/convert not found (imagemagick)")
   find_program(KEYMOOR_ICOTOOL icotool NO_CMAKE_FIND_ROOT_PATH DOC "icotool from icoutils")

@@ -118,7 +118,8 @@ def png_pixels(data):
     raw, stride = zlib.decompress(idat), width * 4
     out, previous = bytearray(), bytearray(stride)
     for y in range(height):
-        kind, row = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        start = y * (stride + 1)
+        kind, row = raw[start], bytearray(raw[start + 1:start + 1 + stride])
         for i in range(stride):
             a = row[i - 4] if i >= 4 else 0
             b = previous[i]
@@ -154,18 +155,21 @@ def check_icons(report, resources):
                  f"reserved {reserved}, type {kind}, count {count}, {len(group)} bytes")
     entries = [struct.unpack("<BBBBHHIH", group[6 + 14 * i:20 + 14 * i])
                for i in range(min(count, (len(group) - 6) // 14))]
-    report.check("icon group entries are ids 1..6 in order", [e[7] for e in entries] == [1, 2, 3, 4, 5, 6],
-                 f"ids {[e[7] for e in entries]}")
+    ids = [entry[7] for entry in entries]
+    report.check("icon group entries are ids 1..6 in order", ids == [1, 2, 3, 4, 5, 6],
+                 f"ids {ids}")
     for index, size in enumerate(ICON_SIZES):
         icon_id = index + 1
         name = f"icon {icon_id} ({size}x{size})"
         data = single(resources, RT_ICON, icon_id)
-        if not report.check(f"{name} present", data is not None, "missing or in more than one language"):
+        if not report.check(f"{name} present", data is not None,
+                            "missing or in more than one language"):
             continue
         if index < len(entries):
             width, height, colours, _, planes, bits, size_in_group, _ = entries[index]
-            report.check(f"{name} group entry", (width or 256, height or 256, colours, planes, bits,
-                                                 size_in_group) == (size, size, 0, 1, 32, len(data)),
+            # A width or height of 0 in the group means 256.
+            found = (width or 256, height or 256, colours, planes, bits, size_in_group)
+            report.check(f"{name} group entry", found == (size, size, 0, 1, 32, len(data)),
                          f"{width or 256}x{height or 256}, {colours} colours, {planes} planes, "
                          f"{bits} bpp, {size_in_group} bytes for an image of {len(data)}")
         if size == 256:
@@ -282,17 +286,18 @@ def check_manifest(report, resources):
                  not names & MANIFEST_FORBIDDEN, str(sorted(names & MANIFEST_FORBIDDEN)))
     report.check("manifest holds nothing but dependencies", names <= MANIFEST_ELEMENTS,
                  str(sorted(names - MANIFEST_ELEMENTS)))
-    identities = [element.attrib for element in
-                  root.findall(f"{ASM_V1}dependency/{ASM_V1}dependentAssembly/{ASM_V1}assemblyIdentity")]
-    report.check("manifest depends on Common-Controls 6.0.0.0 only", identities == [COMMON_CONTROLS],
-                 str(identities))
+    path = f"{ASM_V1}dependency/{ASM_V1}dependentAssembly/{ASM_V1}assemblyIdentity"
+    identities = [element.attrib for element in root.findall(path)]
+    report.check("manifest depends on Common-Controls 6.0.0.0 only",
+                 identities == [COMMON_CONTROLS], str(identities))
 
 
 def check_resources(report, pe):
     resources = read_resources(pe)
     types = {key[0] for key in resources}
     report.check("resource types: icons, icon group, version, manifest only",
-                 types == {RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST}, str(sorted(map(str, types))))
+                 types == {RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST},
+                 str(sorted(map(str, types))))
     expected_ids = {(RT_ICON, i) for i in range(1, 7)} | {(RT_GROUP_ICON, ICON_GROUP_ID),
                                                           (RT_VERSION, 1), (RT_MANIFEST, 1)}
     report.check("resource ids", set(resources) == expected_ids,

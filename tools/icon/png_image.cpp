@@ -38,7 +38,8 @@ std::uint32_t adler32(std::span<const std::uint8_t> bytes) {
 }
 
 void put_u32_big_endian(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
+  for (int shift = 24; shift >= 0; shift -= 8)
+    out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
 void put_chunk(std::vector<std::uint8_t>& out, std::string_view type,
@@ -61,9 +62,9 @@ std::vector<std::uint8_t> zlib_stored(std::span<const std::uint8_t> data) {
     out.push_back(last ? 1 : 0);  // BFINAL, BTYPE 00
     const auto length = static_cast<std::uint16_t>(size);
     const auto complement = static_cast<std::uint16_t>(~length);
-    out.insert(out.end(), {static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8),
-                           static_cast<std::uint8_t>(complement),
-                           static_cast<std::uint8_t>(complement >> 8)});
+    out.insert(out.end(),
+               {static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8),
+                static_cast<std::uint8_t>(complement), static_cast<std::uint8_t>(complement >> 8)});
     out.insert(out.end(), data.begin() + offset, data.begin() + offset + size);
     offset += size;
   } while (offset < data.size());
