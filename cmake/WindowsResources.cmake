@@ -1,6 +1,8 @@
 # keymoor_windows_resources(<target>) compiles the Windows executable's resources — the icon
 # group made from the padlock artwork, the version record and the application manifest — and
-# links them into <target>. For the MinGW cross build only.
+# links them into <target>. For the MinGW cross build only. Call it in the directory that
+# defines <target>; the fixed version fields come from that project's version (a.b.c -> a.b.c.0).
+# The linker options that the file header needs are the target's own business, not set here.
 #
 # The icons are made by the build from src/app/default_icon.cpp, never kept as files: a host
 # program writes the artwork as a PNG image, ImageMagick makes the smaller sizes and icoutils
@@ -11,7 +13,8 @@
 #   KEYMOOR_IMAGEMAGICK_CONVERT  ImageMagick 6's convert; /usr/bin only, as /usr/local/bin may
 #                                hold something else of that name
 #   KEYMOOR_ICOTOOL              icotool from icoutils
-#   CMAKE_RC_COMPILER            windres of the MinGW toolchain (or KEYMOOR_WINDRES when unset)
+#   KEYMOOR_WINDRES              windres of the MinGW toolchain: CMAKE_RC_COMPILER when the
+#                                toolchain names one, else x86_64-w64-mingw32-windres
 
 include_guard(GLOBAL)
 
