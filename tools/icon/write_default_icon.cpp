@@ -4,9 +4,11 @@
 //
 //   write_default_icon <output.png>
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "app/default_icon.h"
 #include "png_image.h"
