@@ -341,12 +341,14 @@ class Shell {
   // compute it before the window exists.
   virtual Result<FrameInsets> decoration_frame(double scale_factor) const = 0;
 
-  // Called at most once, by start-up, before the first window. Makes both folders if they are
-  // missing and opens them to the user alone, whatever the process's file-creation mask, then
-  // lets every web view of the process keep its pages' state there, cookies included, from one
-  // run to the next. Fails, naming the folder, when either cannot be made private; web views
-  // then keep that state in memory only and lose it at exit, as they do when this is never
-  // called.
+  // Called at most once, by start-up, before the first window. Lets every web view of the
+  // process keep its pages' state there, cookies included, from one run to the next. Where the
+  // shell makes the folders (Linux) it makes both if they are missing and opens them to the user
+  // alone, whatever the process's file-creation mask, and fails, naming the folder, when either
+  // cannot be made private; web views then keep that state in memory only and lose it at exit,
+  // as they do when this is never called. Where the engine makes and owns its data folder
+  // (Windows' web view runtime, which keeps its caches inside it) the shell only remembers
+  // `data` for the web views it creates.
   virtual Status keep_web_data(const WebDataFolders& folders) = 0;
 
   // --- Monitors and cursor
