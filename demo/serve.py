@@ -31,6 +31,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if path == "/api/session":
             # What the vault asks first: is anyone signed in? (Nobody, in the demo.)
             return self.answer(200, json.dumps({"signedIn": False}).encode(), "application/json")
+        if path == "/api/rendered":
+            # The page's mark that it has drawn itself; only the request line above matters.
+            return self.answer(204, b"", "text/plain")
         if host.split(":")[0].startswith("account."):
             path = "/account.html" if path == "/" else path
         file = (SITE / path.lstrip("/")).resolve()

@@ -76,29 +76,36 @@ program=$!
 pids+=("$program")
 echo "Keymoor runs (pid $program) against $origin; its output goes to $log"
 
-loaded() { grep -q '/api/session' "$work/serve.log" || ! kill -0 "$program" 2>/dev/null; }
-wait_for 120 "the page to load" loaded
+# The demo page asks for /api/rendered once the frame that shows its session state is painted.
+rendered() { grep -q '/api/rendered' "$work/serve.log" || ! kill -0 "$program" 2>/dev/null; }
+wait_for 120 "the page to be drawn" rendered
 if ! kill -0 "$program" 2>/dev/null; then
   wait "$program" && status=0 || status=$?
   echo "run.sh: the program ended with status $status:" >&2
   cat "$log" >&2
   exit 1
 fi
-# Painting trails the load event, the more so on a busy machine: take the picture once two
-# captures a moment apart are the same and show more than a plain background.
+# The page is drawn in the engine; the screen follows a moment later. The window's own picture
+# must show the page, not the web view's empty background (a single colour), and be settled:
+# the same in two captures a moment apart.
+window=$(timeout 30 xdotool search --sync --limit 1 --pid "$program" --name 'Password Manager' 2>/dev/null | head -n1 || true)
 painted() {
-  import -window root "$work/shot.png" 2>/dev/null || return 1
+  import -window "$window" "$work/window.png" 2>/dev/null || return 1
   local colours
-  colours=$(convert "$work/shot.png" -format '%k' info: 2>/dev/null || echo 0)
-  if ((colours > 64)) && [ -f "$work/previous.png" ] &&
-    compare -metric AE "$work/previous.png" "$work/shot.png" null: 2>/dev/null; then
+  colours=$(convert "$work/window.png" -format '%k' info: 2>/dev/null || echo 0)
+  if ((colours > 16)) && [ -f "$work/previous.png" ] &&
+    compare -metric AE "$work/previous.png" "$work/window.png" null: 2>/dev/null; then
     return 0
   fi
-  mv "$work/shot.png" "$work/previous.png"
-  sleep 0.5
+  mv "$work/window.png" "$work/previous.png"
+  sleep 0.3
   return 1
 }
-wait_for 60 "the page to be painted" painted || import -window root "$work/shot.png"
+if [ -z "$window" ] || ! wait_for 60 "the page to show on the screen" painted; then
+  echo "run.sh: the window never showed the page; its output is in $log" >&2
+  exit 1
+fi
+import -window root "$work/shot.png"
 cp "$work/shot.png" "$screenshot"
 echo "Screenshot of the screen after the page loaded: $screenshot"
 

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
-#include <latch>
 #include <memory>
 #include <string>
 #include <thread>
@@ -209,14 +208,20 @@ TEST_F(MenuNesting, InsertionsRacingOnTwoThreadsCannotPassTheLimitTogether) {
     const Chain middle = chain("m", 16);
     const Chain lower = chain("l", 16);
     std::atomic<int> taken{0};
-    std::latch start(2);
+    // Both threads spin until both are running, then insert at once. (Not std::latch: GCC 12's
+    // atomic waits, which it is built on, can miss a wake-up where there is no futex, Windows.)
+    std::atomic<int> ready{0};
+    auto start = [&ready] {
+      ready.fetch_add(1);
+      while (ready.load() < 2) std::this_thread::yield();
+    };
     {
       std::jthread first([&] {
-        start.arrive_and_wait();
+        start();
         if (upper.back()->insert(0, {middle.front()})) ++taken;
       });
       std::jthread second([&] {
-        start.arrive_and_wait();
+        start();
         if (middle.back()->insert(0, {lower.front()})) ++taken;
       });
     }
