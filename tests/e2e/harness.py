@@ -223,7 +223,7 @@ class E2ETestCase(unittest.TestCase):
 
     # -- world -------------------------------------------------------------------------------
     def setUp(self) -> None:
-        self.program = program_path()
+        self.program = self.program_under_test()
         self.folder = pathlib.Path(tempfile.mkdtemp(prefix="keymoor-e2e-"))
         self.processes: list[Process] = []
         self.service: StandInService | None = None
@@ -236,6 +236,10 @@ class E2ETestCase(unittest.TestCase):
 
         self.service = StandInService().start()
         self.handlers = DesktopHandlers(self.folder / "desktop").install()
+
+    def program_under_test(self) -> pathlib.Path:
+        """The program that start_program() runs; the package tests run an installed copy."""
+        return program_path()
 
     def start(self, name: str, args: list[str], env: dict[str, str] | None = None,
               pass_fds: tuple[int, ...] = (), cwd: pathlib.Path | None = None) -> Process:

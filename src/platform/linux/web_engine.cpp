@@ -11,19 +11,28 @@
 namespace keymoor::platform::gtk {
 namespace {
 
+// Where the install rules put the extension, relative to the installed executable's folder.
+constexpr std::string_view installed_extension_folder = KEYMOOR_INSTALLED_EXTENSION_FOLDER;
+
 // In the data folder, beside what the engine keeps there itself.
 constexpr std::string_view cookie_file = "cookies.sqlite";
 
+// Beside the executable in the build tree; in an installation, the private library folder,
+// found from the executable's own place so that the installation may be moved as a whole.
 Result<std::string> extension_folder() {
-  auto folder = executable_folder();
-  if (!folder) return folder;
-  std::string path = *folder + "/" + std::string(wire::extension_folder);
-  const std::string module = path + "/" + std::string(wire::extension_file);
-  // Without the extension no top-level navigation could be judged (and none would load).
-  if (!g_file_test(module.c_str(), G_FILE_TEST_IS_REGULAR)) {
-    return fail("the web process extension is missing: " + module);
+  auto executable = executable_folder();
+  if (!executable) return executable;
+  const std::string candidates[] = {
+      *executable + "/" + std::string(wire::extension_folder),
+      *executable + "/" + std::string(installed_extension_folder),
+  };
+  for (const std::string& folder : candidates) {
+    const std::string module = folder + "/" + std::string(wire::extension_file);
+    if (g_file_test(module.c_str(), G_FILE_TEST_IS_REGULAR)) return folder;
   }
-  return path;
+  // Without the extension no top-level navigation could be judged (and none would load).
+  return fail("the web process extension is missing: neither " + candidates[0] + " nor " +
+              candidates[1] + " holds " + std::string(wire::extension_file));
 }
 
 // The engine's own default would be persistent, in folders named after the program rather

@@ -17,8 +17,9 @@
 
 namespace keymoor::platform::gtk::wire {
 
-// The extension lives in this folder next to the executable; the engine loads every module
-// in the folder, so nothing else goes there.
+// The extension lives in this folder next to the executable in the build tree (an installed
+// program has it in a private library folder, see web_engine.cpp); the engine loads every
+// module in the folder, so nothing else goes there.
 inline constexpr std::string_view extension_folder = "keymoor-web-extensions";
 inline constexpr std::string_view extension_file = "libkeymoor_web_extension.so";
 
