@@ -94,7 +94,7 @@ msiexec() {  # msiexec <log name> <arguments...>: msiexec /qn with a verbose log
 }
 
 # Every Keymoor product in the prefix, by its upgrade code or by its uninstall entry: a faulty
-# upgrade under Wine can drop the upgrade code's list while a product stays installed.
+# package can leave a product installed that its upgrade code no longer lists.
 keymoor_products() {
   {
     registered_products
