@@ -33,8 +33,9 @@ trap 'rm -rf "$staging"' EXIT
 
 cp "$program" "$staging/keymoor.exe"
 cp "$icon" "$staging/keymoor.ico"
+cp "$here/install-webview2.ps1" "$staging/install-webview2.ps1"
 "${PYTHON:-python3}" "$root/tools/set_bundle_kind.py" "$staging/keymoor.exe" msi
 # wixl takes source files only by names relative to its working folder.
 (cd "$staging" && "${WIXL:-wixl}" --arch x64 -D "Version=$version" -D ProgramFile=keymoor.exe \
-  -D IconFile=keymoor.ico -o package.msi "$here/keymoor.wxs")
+  -D IconFile=keymoor.ico -D RuntimeSetupFile=install-webview2.ps1 -o package.msi "$here/keymoor.wxs")
 mv "$staging/package.msi" "$output"

@@ -18,8 +18,8 @@
 #   ProductIcon of the product, which is what is checked.
 # - Creating a shortcut runs winemenubuilder, which writes menu entries and icons into the
 #   host user's XDG folders and never removes them: it is switched off for every msiexec here.
-# - The web view runtime's download cannot work (Wine has no curl.exe, and its cmd goes on past
-#   "&&" after a command it cannot find); only that the step runs and fails harmlessly is seen.
+# - The web view runtime cannot be installed (Wine has no PowerShell to run the step); only
+#   that the step runs and fails harmlessly is seen.
 set -euo pipefail
 if [ $# -ne 4 ]; then
   echo "usage: msi_install_test.sh <package.msi> <keymoor.ico> <Wine session folder>" \
@@ -215,8 +215,8 @@ expect_installed() {  # expect_installed <step> <package.msi> <its program>
   [ "$entries" = 1 ] || fail "$step: $entries uninstall entries named Keymoor, expected one"
 }
 
-# Install: the web view runtime is missing under Wine and cannot be fetched (Wine has no
-# curl.exe), which must not fail the installation.
+# Install: the web view runtime is missing under Wine and cannot be installed (Wine has no
+# PowerShell), which must not fail the installation.
 msiexec_step install /i "$msi"
 expect_installed "install $older_version" "$msi" "$older_program"
 grep -q 'Action start .*: InstallWebView2Runtime\.' "$out/install.log" ||

@@ -22,11 +22,7 @@ trap 'rm -rf "$scratch"' EXIT
 
 readonly kUpgradeCode='{65F09239-C0A2-40ED-B2CE-819D2695BBF1}'
 readonly kWebView2Key='SOFTWARE\Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}'
-readonly kWebView2Setup='%TEMP%\MicrosoftEdgeWebview2Setup.exe'
-readonly kWebView2Bootstrapper='https://go.microsoft.com/fwlink/p/?LinkId=2124703'
-kWebView2Command="/d /c \"\"[System64Folder]curl.exe\" -sSfL -o \"$kWebView2Setup\""
-kWebView2Command+=" $kWebView2Bootstrapper && \"$kWebView2Setup\" /silent /install"
-kWebView2Command+=" & del \"$kWebView2Setup\"\""
+kWebView2Command='-NoProfile -NonInteractive -ExecutionPolicy Bypass -File "[#install_webview2.ps1]"'
 readonly kWebView2Command
 readonly kWebView2Condition='NOT REMOVE AND (NOT WEBVIEW2_VERSION OR WEBVIEW2_VERSION = "0.0.0.0")'
 
@@ -108,7 +104,10 @@ size=$(stat -c %s "$program")
 rows File | awk -F'\t' -v size="$size" '
   $1 == "keymoor.exe" && $2 == "Program" && $3 == "keymoor.exe" && $4 == size { found = 1 }
   END { exit !found }' || fail "File is '$(rows File)', expected keymoor.exe of $size bytes"
-expect_table FeatureComponents "$(row Keymoor Program)"
+rows File | awk -F'\t' '
+  $1 == "install_webview2.ps1" && $2 == "RuntimeSetup" && $3 == "install-webview2.ps1" { found = 1 }
+  END { exit !found }' || fail "File is '$(rows File)', expected install-webview2.ps1"
+expect_table FeatureComponents "$(row Keymoor Program)" "$(row Keymoor RuntimeSetup)"
 
 # The Start-menu shortcut, not advertised (its target is the file, not the feature), with the
 # program's icon. Columns: Shortcut, Directory_, Name, Component_, Target, Arguments,
@@ -134,7 +133,8 @@ expect_table AppSearch "$(row WEBVIEW2_VERSION WebView2Runtime)"
 expect_table RegLocator "$(row WebView2Runtime 2 "$kWebView2Key" pv 2)"
 expect_table CustomAction \
   "$(row SetInstallLocation $((51 + 2048)) ARPINSTALLLOCATION '[INSTALLDIR]' '')" \
-  "$(row SetWebView2Shell $((51 + 2048)) WEBVIEW2_SHELL '[System64Folder]cmd.exe' '')" \
+  "$(row SetWebView2Shell $((51 + 2048)) WEBVIEW2_SHELL \
+    '[System64Folder]WindowsPowerShell\v1.0\powershell.exe' '')" \
   "$(row InstallWebView2Runtime $((50 + 64 + 1024 + 2048)) WEBVIEW2_SHELL "$kWebView2Command" '')"
 rows InstallExecuteSequence | awk -F'\t' '$1 == "InstallWebView2Runtime" { print $2 }' |
   grep -qxF "$kWebView2Condition" ||
