@@ -3,6 +3,8 @@
 # links them into <target>. For the MinGW cross build only. Call it in the directory that
 # defines <target>; the fixed version fields come from that project's version (a.b.c -> a.b.c.0).
 # The linker options that the file header needs are the target's own business, not set here.
+# The icon file stays available to later packaging steps in the target's property
+# KEYMOOR_ICON_FILE.
 #
 # The icons are the padlock artwork's images made by the build (cmake/DefaultIcon.cmake);
 # icoutils packs them into keymoor.ico, which windres puts into the resource object.
@@ -78,4 +80,5 @@ function(keymoor_windows_resources target)
     VERBATIM)
   set_source_files_properties("${object}" PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
   target_sources("${target}" PRIVATE "${object}")
+  set_property(TARGET "${target}" PROPERTY KEYMOOR_ICON_FILE "${icon}")
 endfunction()

@@ -11,6 +11,8 @@ packages=(
   # the Windows cross build and its tests under Wine
   g++-mingw-w64-x86-64-posix wine wine64 fonts-wine icoutils python3-pefile
   dpkg-dev unicode-data python3-six perl
+  # the Windows installer package: wixl builds it, msitools reads it back in the tests
+  wixl msitools
 )
 export DEBIAN_FRONTEND=noninteractive
 sudo_cmd=()
