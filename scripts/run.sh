@@ -88,7 +88,7 @@ fi
 # The page is drawn in the engine; the screen follows a moment later. The window's own picture
 # must show the page, not the web view's empty background (a single colour), and be settled:
 # the same in two captures a moment apart.
-window=$(timeout 30 xdotool search --sync --limit 1 --pid "$program" --name 'Password Manager' 2>/dev/null | head -n1 || true)
+window=$(timeout 30 xdotool search --sync --all --limit 1 --pid "$program" --name 'Password Manager' 2>/dev/null | head -n1 || true)
 painted() {
   import -window "$window" "$work/window.png" 2>/dev/null || return 1
   local colours
