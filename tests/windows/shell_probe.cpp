@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/shell.h"
+#include "platform/windows/text.h"
 #include "platform/windows/window.h"
 
 namespace {
@@ -214,6 +215,43 @@ void check_window_life() {
       RegDeleteValueW(key, L"AppsUseLightTheme");
     }
     RegCloseKey(key);
+  }
+
+  // A menu bar: its items reach the handler by their ids, the page below it shrinks, and
+  // removing it takes it off the window.
+  {
+    keymoor::platform::MenuItem lock;
+    lock.id = "lock";
+    lock.text = "&Lock";
+    lock.accelerator = "CmdOrCtrl+L";
+    keymoor::platform::MenuItem file;
+    file.kind = keymoor::platform::MenuItemKind::Submenu;
+    file.id = "file";
+    file.text = "&File";
+    file.children.push_back(lock);
+    keymoor::platform::MenuDescription bar;
+    bar.items.push_back(file);
+    std::string picked = "nothing";
+    auto without_bar = window->webview_bounds();
+    say("menu.set", error_of(window->set_menu(bar, [&](std::string_view id) { picked = id; })));
+    HMENU menu = GetMenu(hwnd);
+    HMENU file_menu = menu != nullptr ? GetSubMenu(menu, 0) : nullptr;
+    wchar_t text[64] = {};
+    if (file_menu != nullptr) GetMenuStringW(file_menu, 0, text, 64, MF_BYPOSITION);
+    std::string shown = keymoor::platform::windows::narrow(text);
+    if (auto tab = shown.find('\t'); tab != std::string::npos) shown.replace(tab, 1, "\\t");
+    say("menu.item_text", shown);
+    if (file_menu != nullptr) {
+      const UINT command = GetMenuItemID(file_menu, 0);
+      SendMessageW(hwnd, WM_COMMAND, MAKEWPARAM(command, 0), 0);
+    }
+    say("menu.picked", picked);
+    auto with_bar = window->webview_bounds();
+    say("menu.page_below_bar",
+        without_bar && with_bar && with_bar->size.height < without_bar->size.height &&
+            with_bar->size.width > 0);
+    say("menu.remove", error_of(window->set_menu(std::nullopt, nullptr)));
+    say("menu.removed", GetMenu(hwnd) == nullptr);
   }
 
   // A close that the handler prevents keeps the window; one that it allows destroys it.

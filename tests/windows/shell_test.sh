@@ -131,6 +131,12 @@ window.moved_matches|1|a Moved event carries the new client-area position
 window.theme_dark|dark|AppsUseLightTheme=0 is the dark theme
 window.theme_events|1|a theme change is reported once, a repeated notice not again
 window.theme_event_dark|1|the ThemeChanged event carries the new theme
+menu.set|none|a window takes a menu bar
+menu.item_text|&Lock\tCtrl+L|an item shows its mnemonic and, after a tab, its accelerator
+menu.picked|lock|choosing an item of the bar reaches the handler with the item's id
+menu.page_below_bar|1|the bar takes its room from the page, not from beside it
+menu.remove|none|the bar can be removed
+menu.removed|1|a removed bar is off the window
 close.prevented.requests|1|a close request reaches the handler
 close.prevented.alive|1|a prevented close keeps the window
 close.allowed.requests|2|the second close request reaches the handler
