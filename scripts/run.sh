@@ -2,7 +2,7 @@
 # Shows Keymoor desktop against the demo service: installs what the build needs, builds the
 # program with its service origin pointed at the demo, serves the demo on loopback and starts the
 # program. With a display it stays until the window is closed or Ctrl-C; without one it runs
-# under its own Xvfb, saves a screenshot once the page has loaded, says where, and ends.
+# under its own Xvfb, saves a screenshot once the page shows in the window, says where, and ends.
 #
 # KEYMOOR_DEMO_PORT (default 47615) is the demo's port; it is part of the built-in origin.
 set -euo pipefail
