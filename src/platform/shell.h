@@ -224,8 +224,10 @@ struct WindowDescription {
   std::function<void(PageLoadKind, std::string_view url)> on_page_load;
   // Requests to the "ipc" protocol of this web view, from any document it shows.
   std::function<void(ProtocolRequest, ProtocolResponder)> on_protocol;
-  // Texts posted through window.ipc.postMessage, with the address of the posting document
-  // as far as the engine can tell it.
+  // Texts posted through window.ipc.postMessage, with the address of the top-level document
+  // committed in the view when the text arrived (a pending navigation's target is not it;
+  // same-document changes of the address are). Texts that arrive while the view holds no
+  // committed document are dropped.
   std::function<void(std::string text, std::string page_url)> on_posted_message;
   std::function<void(WindowEvent&)> on_event;
 };

@@ -12,6 +12,7 @@ Routes (any host):
   /report?ev=…         recorded, answered 204
   /redirect?to=URL     302 to URL
   /landing?…           a small page that reports its own load (navigation targets, form GETs)
+  /slow?ms=N           the landing page after N milliseconds (a navigation that stays pending)
   CONNECT host:port    recorded and refused (no TLS here): proves that a https navigation left
                        the window for the network instead of the external opener
 """
@@ -95,6 +96,9 @@ class _Handler(http.server.BaseHTTPRequestHandler):
 
         if parts.path == "/report":
             self._answer(204, b"", None)
+        elif parts.path == "/slow":
+            time.sleep(min(int(query.get("ms") or 0), 60_000) / 1000)
+            self._answer(200, LANDING_PAGE, "text/html; charset=utf-8")
         elif parts.path == "/redirect" and "to" in query:
             self._redirect(query["to"])
         elif parts.path == "/" and self.server.root_page:

@@ -95,6 +95,7 @@ class WebWindow final : public platform::Window {
                                    WebKitPolicyDecisionType type, gpointer self);
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  static void on_uri_changed(GObject* view, GParamSpec*, gpointer self);
   static void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
                                 gpointer self);
   static void on_zoom_changed(GObject* view, GParamSpec*, gpointer);
@@ -127,6 +128,9 @@ class WebWindow final : public platform::Window {
   // The last top-level address the navigation rule admitted. A top-level response for any
   // other address did not pass the rule and is refused.
   std::string admitted_top_level_;
+  // The address of the top-level document that is committed in the view, which is the one
+  // whose scripts may be posting; empty until the first document commits.
+  std::string committed_document_;
 };
 
 }  // namespace keymoor::platform::gtk

@@ -31,6 +31,19 @@ constexpr char ipc_script[] = R"js((function () {
   });
 })();)js";
 
+// Whether two absolute addresses share scheme, host and port.
+bool same_origin(const char* a, const std::string& b) {
+  GUri* first = g_uri_parse(a, G_URI_FLAGS_NONE, nullptr);
+  GUri* second = g_uri_parse(b.c_str(), G_URI_FLAGS_NONE, nullptr);
+  const bool same = first != nullptr && second != nullptr &&
+                    g_strcmp0(g_uri_get_scheme(first), g_uri_get_scheme(second)) == 0 &&
+                    g_strcmp0(g_uri_get_host(first), g_uri_get_host(second)) == 0 &&
+                    g_uri_get_port(first) == g_uri_get_port(second);
+  if (first != nullptr) g_uri_unref(first);
+  if (second != nullptr) g_uri_unref(second);
+  return same;
+}
+
 void add_top_frame_script(WebKitUserContentManager* content, const char* source) {
   WebKitUserScript* script =
       webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -66,6 +79,7 @@ void WebWindow::build_view() {
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(view_, "notify::uri", G_CALLBACK(on_uri_changed), this);
   g_signal_connect(view_, "notify::zoom-level", G_CALLBACK(on_zoom_changed), this);
   gtk_box_pack_end(GTK_BOX(layout_), GTK_WIDGET(view_), TRUE, TRUE, 0);
   build_browser_keys();
@@ -124,6 +138,8 @@ GtkWidget* WebWindow::on_create(WebKitWebView*, WebKitNavigationAction*, gpointe
 
 void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto* self = static_cast<WebWindow*>(data);
+  const char* uri = webkit_web_view_get_uri(view);
+  if (event == WEBKIT_LOAD_COMMITTED) self->committed_document_.assign(uri != nullptr ? uri : "");
   if (!self->description_.on_page_load) return;
   // "Started" is the moment the document starts to receive content, which the engine calls
   // committed; its own "started" also comes for navigations that are then cancelled.
@@ -135,20 +151,39 @@ void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoi
   } else {
     return;
   }
-  const char* uri = webkit_web_view_get_uri(view);
   self->description_.on_page_load(kind, uri != nullptr ? uri : "");
+}
+
+void WebWindow::on_uri_changed(GObject* view, GParamSpec*, gpointer data) {
+  auto* self = static_cast<WebWindow*>(data);
+  auto* web_view = WEBKIT_WEB_VIEW(view);
+  // The view's address also turns into the requested one while a navigation is only pending
+  // (and, for the back and forward keys, before it even starts), with the old document still
+  // running. Only a change while nothing loads, within the committed document's origin, is
+  // the document's own (history.pushState, a fragment).
+  if (webkit_web_view_is_loading(web_view)) return;
+  const char* uri = webkit_web_view_get_uri(web_view);
+  if (uri != nullptr && same_origin(uri, self->committed_document_)) {
+    self->committed_document_.assign(uri);
+  }
 }
 
 void WebWindow::on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
                                   gpointer data) {
   auto* self = static_cast<WebWindow*>(data);
   if (!self->description_.on_posted_message || self->view_ == nullptr) return;
+  // Before the first document commits nothing has run the shell's scripts; a post then can
+  // only come from a document that the view no longer shows.
+  if (self->committed_document_.empty()) return;
   JSCValue* value = webkit_javascript_result_get_js_value(result);
   if (!jsc_value_is_string(value)) return;  // the channel carries texts only
   char* text = jsc_value_to_string(value);
-  // The engine does not say which document posted; the view's address is the best it knows.
-  const char* page = webkit_web_view_get_uri(self->view_);
-  self->description_.on_posted_message(text != nullptr ? text : "", page != nullptr ? page : "");
+  // The engine does not say which frame posted. Only the top-level document knows the invoke
+  // key: window.ipc and the bridge's scripts are injected into the top frame alone, and a
+  // frame's post, which reaches the same handler, carries no key and is dropped by the bridge.
+  // The top-level document is the one committed last; the view's own address would already
+  // name a navigation's target while the old document still runs.
+  self->description_.on_posted_message(text != nullptr ? text : "", self->committed_document_);
   g_free(text);
 }
 
