@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/launch_limits.h"
 #include "app/manifest.h"
 #include "app/plugin.h"
 #include "app/resource_table.h"
@@ -71,6 +72,9 @@ class Application final : public bridge::Host {
   // Removes the icon from the notification area; false when no tray has that id.
   bool remove_tray(std::string_view id);
 
+  // Any thread. How many external programs each web view's pages may still start.
+  LaunchLimits& launch_limits() { return launch_limits_; }
+
   // --- Threads
   // Any thread. Runs the script in the labelled window's top-level document: at once on the
   // main thread, otherwise posted to the loop; a window that is gone by then is skipped.
@@ -96,6 +100,7 @@ class Application final : public bridge::Host {
   mutable std::mutex resources_mutex_;
   std::map<std::string, std::shared_ptr<ResourceTable>, std::less<>> resources_;
   std::atomic<std::uint32_t> tray_counter_{0};
+  LaunchLimits launch_limits_;
   bool exiting_ = false;
   // Before bridge_: the event commands that its workers run use it until they are joined.
   std::unique_ptr<WindowObserver> events_;

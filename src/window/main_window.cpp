@@ -9,6 +9,29 @@
 
 namespace keymoor::window {
 
+namespace {
+
+// Hands a link that the window does not follow to the default handler. The window stays on the
+// service whether or not a handler could be started, and a launch that the web view's budget
+// refuses is dropped quietly: a page that loops over such links starts a handful of programs.
+// The opener can block (it may ask the session bus or start a program), so it runs on a
+// worker when the bridge's pool is there.
+void launch_from_page(app::Application& application, std::string_view url) {
+  if (!application.launch_limits().take(main_label)) return;
+  platform::Shell& shell = application.shell();
+  bridge::Bridge* bridge = application.bridge();
+  if (bridge == nullptr) {
+    (void)shell.open_default(url);
+    return;
+  }
+  // A pool that no longer takes tasks is shutting down with the program: the launch goes too.
+  (void)bridge->workers().submit([&shell, target = std::string(url)] {
+    (void)shell.open_default(target);
+  });
+}
+
+}  // namespace
+
 platform::WindowDescription main_window_description(app::Application& application) {
   const url::Url& service = application.manifest().frontend_location;
   platform::WindowDescription description;
@@ -19,11 +42,8 @@ platform::WindowDescription main_window_description(app::Application& applicatio
   description.resizable = true;
   description.icon = application.manifest().default_window_icon;
 
-  platform::Shell& shell = application.shell();
-  description.on_navigation = make_navigation_handler(service.hostname(), [&shell](std::string_view url) {
-    // The window stays on the service whether or not the handler could be started.
-    (void)shell.open_default(url);
-  });
+  description.on_navigation = make_navigation_handler(
+      service.hostname(), [&application](std::string_view url) { launch_from_page(application, url); });
   description.on_page_load = [&application](platform::PageLoadKind kind, std::string_view url) {
     if (!url::parse(url)) return;  // a page whose address cannot be parsed is not judged
     if (platform::Window* window = application.window(main_label)) page_load_hook(*window, kind);

@@ -4,7 +4,7 @@ A link with target "_blank" inside the service opens once through "plugin:shell|
 window stays; a foreign one opens once through the navigation rule (the link hook stops the click
 before the link script sees it); a link the open scope refuses, or a local file, does nothing.
 The command itself answers null after a launch and the exact error texts otherwise; a named
-program gets the text as its one argument.
+program gets the text as its one argument. A page that launches in a loop gets a handful.
 """
 
 import json
@@ -88,6 +88,37 @@ class OpenCommand(E2ETestCase):
         self.handlers.wait_for_launches(len(expected), START_TIMEOUT)
         self.wait_quiet(run, doc, opened.at)
         self.assertEqual(sorted(expected), sorted(self.launched()))
+
+
+class LaunchFloods(E2ETestCase):
+    """A page that loops over launches starts a handful of programs: a burst of 4, then 2 a
+    second, for navigations and open calls alike; the window keeps answering."""
+
+    window_manager = False
+    BURST, PER_SECOND = 4, 2.0
+    TOO_MANY = "too many programs started from this page; try again in a moment"
+
+    def loop(self, mode: str):
+        run = self.start_program(f"launch_loop.html?mode={mode}")
+        doc = self.wait_until_hooked(run).query["doc"]
+        looped = self.service.wait_for_report("looped", CASES_TIMEOUT, doc=doc)
+        self.wait_quiet(run, doc, looped.at)
+        allowed = self.BURST + int(self.PER_SECOND * float(looped.query["ms"]) / 1000) + 1
+        launched = self.launched()
+        print(f"\n{mode}: 100 launches asked for in {float(looped.query['ms']):.0f} ms, "
+              f"{len(launched)} reached the handler (at most {allowed} allowed)")
+        self.assertLessEqual(len(launched), allowed)
+        self.assertGreaterEqual(len(launched), 1)
+        self.assertEqual({"mail"}, {handler for handler, _ in launched})
+        return looped, launched
+
+    def test_navigations_in_a_loop(self):
+        self.loop("navigate")
+
+    def test_open_calls_in_a_loop(self):
+        looped, launched = self.loop("open")
+        self.assertEqual({"opened": len(launched), self.TOO_MANY: 100 - len(launched)},
+                         json.loads(looped.query["json"]))
 
 
 if __name__ == "__main__":

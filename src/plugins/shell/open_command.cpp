@@ -26,19 +26,23 @@ Result<OpenRequest> decode_open_arguments(const bridge::Invocation& invocation) 
   return request;
 }
 
-Status open_in_scope(platform::Shell& shell, const OpenScope& scope, const OpenRequest& request) {
+Status open_in_scope(platform::Shell& shell, const OpenScope& scope, app::LaunchLimits& limits,
+                     std::string_view webview, const OpenRequest& request) {
   if (Status admitted = scope.check(request.path); !admitted) return admitted;
+  // Only a launch that would happen spends the budget.
+  if (!limits.take(webview)) return fail(std::string(kTooManyLaunches));
   if (request.program) return shell.open_with(request.path, *request.program);
   return shell.open_default(request.path);
 }
 
 void register_shell_commands(bridge::CommandRegistry& registry, bridge::WorkerPool& pool,
-                             platform::Shell& shell, std::shared_ptr<const OpenScope> scope) {
+                             platform::Shell& shell, app::LaunchLimits& limits,
+                             std::shared_ptr<const OpenScope> scope) {
   using bridge::Reply;
   registry.add(
       std::string(kOpenCommand),
       {bridge::Execution::Async,
-       [&pool, &shell, scope = std::move(scope)](bridge::Invocation invocation) {
+       [&pool, &shell, &limits, scope = std::move(scope)](bridge::Invocation invocation) {
          Result<OpenRequest> request = decode_open_arguments(invocation);
          if (!request) return invocation.reply(bridge::Reply::fail(request.error().message));
          // Shared so that the reply is still at hand when the pool refuses the task.
@@ -46,8 +50,9 @@ void register_shell_commands(bridge::CommandRegistry& registry, bridge::WorkerPo
          // The scope search runs on the worker with the launch: a path of megabytes must not
          // hold the dispatching (user-interface) thread.
          Status submitted =
-             pool.submit([&shell, scope, reply, request = std::move(*request)] {
-               Status opened = open_in_scope(shell, *scope, request);
+             pool.submit([&shell, &limits, scope, reply, request = std::move(*request),
+                          webview = std::move(invocation.webview_label)] {
+               Status opened = open_in_scope(shell, *scope, limits, webview, request);
                (*reply)(opened ? bridge::Reply::ok_json("null")
                                : bridge::Reply::fail(opened.error().message));
              });
@@ -61,6 +66,7 @@ Status set_up_shell_plugin(app::Application& application) {
   bridge::Bridge* bridge = application.bridge();
   if (bridge == nullptr) return fail("the shell plug-in needs the page bridge, which is missing");
   register_shell_commands(bridge->commands(), bridge->workers(), application.shell(),
+                          application.launch_limits(),
                           std::make_shared<const OpenScope>(std::move(*scope)));
   return {};
 }

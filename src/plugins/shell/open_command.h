@@ -28,15 +28,23 @@ struct OpenRequest {
 // null counts as absent). Fails with the argument error the page gets.
 Result<OpenRequest> decode_open_arguments(const bridge::Invocation& invocation);
 
-// Any thread. Checks the path against the scope, then launches it; fails with the scope's
-// refusal (nothing is launched) or with the opener's error text.
-Status open_in_scope(platform::Shell& shell, const OpenScope& scope, const OpenRequest& request);
+// What the open command answers when the calling web view has started too many programs in a
+// short time (see app::LaunchLimits); nothing is launched then.
+inline constexpr std::string_view kTooManyLaunches =
+    "too many programs started from this page; try again in a moment";
 
-// Registers "plugin:shell|open". Arguments are read during the dispatch; the scope check and
-// the launch run on `pool` through `shell`, which must outlive every call, and the page gets
-// null on success.
+// Any thread. Checks the path against the scope, then takes a launch from the budget of the
+// calling web view, then launches it; fails with the scope's refusal or kTooManyLaunches
+// (nothing is launched either way) or with the opener's error text.
+Status open_in_scope(platform::Shell& shell, const OpenScope& scope, app::LaunchLimits& limits,
+                     std::string_view webview, const OpenRequest& request);
+
+// Registers "plugin:shell|open". Arguments are read during the dispatch; the scope check, the
+// calling web view's launch budget and the launch run on `pool` through `shell` and `limits`,
+// which must outlive every call, and the page gets null on success.
 void register_shell_commands(bridge::CommandRegistry& registry, bridge::WorkerPool& pool,
-                             platform::Shell& shell, std::shared_ptr<const OpenScope> scope);
+                             platform::Shell& shell, app::LaunchLimits& limits,
+                             std::shared_ptr<const OpenScope> scope);
 
 // The shell plug-in's setup action: builds the open scope from the manifest's plug-in section
 // and registers the plug-in's command with the application's bridge. A failure ends start-up.

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
+
 #include "support/app_fixture.h"
 #include "window/navigation.h"
 
@@ -58,6 +61,22 @@ TEST(MainWindow, RoutesNavigationsAndPageLoads) {
   EXPECT_TRUE(f.state->scripts["main"].empty());
   w.page_load(platform::PageLoadKind::Finished, "https://keymoor.example/");
   EXPECT_EQ(f.state->scripts["main"], std::vector<std::string>{std::string(link_hook_script())});
+}
+
+TEST(MainWindow, LaunchesAFewLinksOfALoopAndCancelsEveryOne) {
+  AppFixture f;
+  ASSERT_TRUE(create_main_window(f.application));
+  testing::FakeWindow& w = *f.state->window("main");
+  // Spent an hour ahead of the clock but for one launch, the budget stays so during the test.
+  const auto ahead = app::LaunchLimits::Clock::now() + std::chrono::hours(1);
+  for (std::uint32_t i = 1; i < app::kLaunchBurst; ++i) {
+    ASSERT_TRUE(f.application.launch_limits().take("main", ahead));
+  }
+  for (int i = 0; i < 100; ++i) {
+    EXPECT_EQ(w.navigate("mailto:someone@elsewhere.test"), platform::NavigationDecision::Cancel);
+  }
+  EXPECT_EQ(f.state->launches, (std::vector<testing::Launch>{{"mailto:someone@elsewhere.test", {}}}));
+  EXPECT_EQ(w.navigate("https://keymoor.example/"), platform::NavigationDecision::Allow);
 }
 
 TEST(ShowAndFocus, FollowTheWindowsState) {

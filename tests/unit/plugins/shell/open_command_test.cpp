@@ -35,9 +35,10 @@ const std::string kDefaultRefusal =
     R"(Scoped command argument at position 0 was found, but failed regex validation )"
     R"(^((mailto:\w+)|(tel:\w+)|(https?://\w+)).+)";
 
-bridge::Invocation invocation_for(bridge::InvokeBody body, bridge::ReplyPath reply = {}) {
-  return bridge::Invocation{.window_label = "main",
-                            .webview_label = "main",
+bridge::Invocation invocation_for(bridge::InvokeBody body, bridge::ReplyPath reply = {},
+                                  const std::string& webview = "main") {
+  return bridge::Invocation{.window_label = webview,
+                            .webview_label = webview,
                             .command = "open",
                             .body = std::move(body),
                             .headers = {},
@@ -51,7 +52,8 @@ struct Answer {
 };
 
 // Runs a handler as the bridge would and waits for its one reply.
-std::optional<Answer> call(const bridge::CommandHandler& handler, bridge::InvokeBody body) {
+std::optional<Answer> call(const bridge::CommandHandler& handler, bridge::InvokeBody body,
+                           const std::string& webview = "main") {
   auto answered = std::make_shared<std::promise<Answer>>();
   auto replies = std::make_shared<std::atomic<int>>(0);
   std::future<Answer> answer = answered->get_future();
@@ -59,7 +61,7 @@ std::optional<Answer> call(const bridge::CommandHandler& handler, bridge::Invoke
     if (replies->fetch_add(1) == 0) {
       answered->set_value({std::move(reply), std::this_thread::get_id()});
     }
-  }));
+  }, webview));
   if (answer.wait_for(std::chrono::seconds(30)) != std::future_status::ready) return std::nullopt;
   Answer result = answer.get();
   EXPECT_EQ(replies->load(), 1);
@@ -80,11 +82,13 @@ struct OpenCommand : ::testing::Test {
   void SetUp() override {
     Result<OpenScope> scope = OpenScope::from_setting(nullptr);
     ASSERT_TRUE(scope);
-    register_shell_commands(registry, pool, fixture.shell,
+    register_shell_commands(registry, pool, fixture.shell, fixture.application.launch_limits(),
                             std::make_shared<const OpenScope>(std::move(*scope)));
   }
   const bridge::CommandHandler& handler() const { return *registry.find(kOpenCommand); }
-  std::optional<Answer> open(bridge::InvokeBody body) { return call(handler(), std::move(body)); }
+  std::optional<Answer> open(bridge::InvokeBody body, const std::string& webview = "main") {
+    return call(handler(), std::move(body), webview);
+  }
 };
 
 TEST(ProgramTable, NamesProgramsInAnyLetterCaseAndNothingElse) {
@@ -222,11 +226,33 @@ TEST_F(OpenCommand, LaunchesWhatTheScopeAdmitsAndAnswersWithTheOutcome) {
     SCOPED_TRACE(c.name);
     fixture.state->launches.clear();
     fixture.state->launch_failure = c.launch_failure;
-    std::optional<Answer> answer = open(json::parse(c.body));
+    // Each case from its own web view, whose launch budget is untouched.
+    std::optional<Answer> answer = open(json::parse(c.body), c.name);
     ASSERT_TRUE(answer) << "no reply";
     EXPECT_EQ(describe(answer->reply), c.reply);
     EXPECT_EQ(fixture.state->launches, c.launches);
   }
+}
+
+TEST_F(OpenCommand, RefusesAWebViewWhoseLaunchBudgetIsSpent) {
+  // Spent an hour ahead of the clock, the budget stays spent for as long as the test runs.
+  const auto ahead = app::LaunchLimits::Clock::now() + std::chrono::hours(1);
+  for (std::uint32_t i = 0; i < app::kLaunchBurst; ++i) {
+    ASSERT_TRUE(fixture.application.launch_limits().take("main", ahead));
+  }
+  std::optional<Answer> answer = open(json{{"path", "https://keymoor.example/"}});
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(describe(answer->reply), "failure " + json(kTooManyLaunches).dump());
+  // The scope answers first: a refused path neither launches nor says anything of the budget.
+  answer = open(json{{"path", "file:///etc/passwd"}});
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(describe(answer->reply), "failure " + json(kDefaultRefusal).dump());
+  EXPECT_TRUE(fixture.state->launches.empty());
+
+  answer = open(json{{"path", "https://keymoor.example/"}}, "other");
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(describe(answer->reply), "ok null");
+  EXPECT_EQ(fixture.state->launches.size(), 1u);
 }
 
 TEST_F(OpenCommand, LaunchesOnTheWorkerPool) {
