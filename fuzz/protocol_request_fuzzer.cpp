@@ -99,9 +99,10 @@ bool same_outcome(const Result<InvokeRequest>& a, const Result<InvokeRequest>& b
 void check_channel_fetch(const InvokeRequest& invoke) {
   using keymoor::bridge::Reply;
   keymoor::bridge::ChannelDataQueue queue;
-  const std::uint32_t text_id = queue.push(std::string("{\"parked\":true}"));
-  const std::uint32_t bytes_id = queue.push(keymoor::bridge::Bytes{1, 2, 3});
-  const Reply reply = keymoor::bridge::fetch_channel_data(queue, invoke.headers);
+  const keymoor::bridge::DocumentRef page{"main", 1};
+  const std::uint32_t text_id = queue.push(page, std::string("{\"parked\":true}"));
+  const std::uint32_t bytes_id = queue.push(page, keymoor::bridge::Bytes{1, 2, 3});
+  const Reply reply = keymoor::bridge::fetch_channel_data(queue, invoke.headers, page);
 
   const auto header = reference_header(invoke.headers, "bridge-channel-id");
   bool visible = header.has_value();

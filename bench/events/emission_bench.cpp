@@ -40,7 +40,7 @@ struct EmissionFixture {
   void listen(std::string_view event, std::int64_t count) {
     const EventName name = EventName::parse(std::string(event)).value();
     for (std::int64_t i = 0; i < count; ++i) {
-      (void)events->listen("main", name, EventTarget{.kind = EventTargetKind::Any, .label = {}},
+      (void)events->listen({"main"}, name, EventTarget{.kind = EventTargetKind::Any, .label = {}},
                            static_cast<std::uint32_t>(i)).value();
     }
     app.state->scripts["main"].clear();  // the listen scripts

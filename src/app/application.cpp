@@ -116,12 +116,31 @@ platform::TrayIcon* Application::tray(std::string_view id) const {
   return nullptr;
 }
 
-void Application::evaluate_script(std::string label, std::string script) {
-  auto run = [this, label = std::move(label), script = std::move(script)] {
-    if (platform::Window* target = window(label)) {
-      // Evaluation is best effort: a page that is going away simply misses the script.
-      (void)target->evaluate_script(script);
-    }
+std::uint64_t Application::document_generation(std::string_view label) const {
+  std::lock_guard lock(documents_mutex_);
+  auto it = generations_.find(label);
+  return it == generations_.end() ? 0 : it->second;
+}
+
+void Application::document_committed(std::string_view label) {
+  bridge::DocumentRef document{std::string(label), 0};
+  {
+    std::lock_guard lock(documents_mutex_);
+    auto it = generations_.find(label);
+    if (it == generations_.end()) it = generations_.emplace(document.label, 0).first;
+    document.generation = ++it->second;
+  }
+  if (events_) events_->document_committed(document);
+  if (bridge_) bridge_->document_committed(document);
+}
+
+void Application::evaluate_script(bridge::DocumentRef document, std::string script) {
+  auto run = [this, document = std::move(document), script = std::move(script)] {
+    platform::Window* target = window(document.label);
+    // A script for a document that has gone would run in its successor instead.
+    if (target == nullptr || document_generation(document.label) != document.generation) return;
+    // Evaluation is best effort: a page that is going away simply misses the script.
+    (void)target->evaluate_script(script);
   };
   if (shell_.on_main_thread()) {
     run();

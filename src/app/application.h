@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <iosfwd>
 #include <map>
 #include <mutex>
@@ -75,10 +76,18 @@ class Application final : public bridge::Host {
   // Any thread. How many external programs each web view's pages may still start.
   LaunchLimits& launch_limits() { return launch_limits_; }
 
-  // --- Threads
-  // Any thread. Runs the script in the labelled window's top-level document: at once on the
-  // main thread, otherwise posted to the loop; a window that is gone by then is skipped.
-  void evaluate_script(std::string label, std::string script) override;
+  // --- Documents
+  // Any thread. The generation of the document that the web view `label` shows: 0 until its
+  // first document commits, then one more for each new document (bridge::DocumentRef).
+  std::uint64_t document_generation(std::string_view label) const override;
+  // Main thread, called by the web view's page-load hook as soon as a new top-level document
+  // commits, before anything else learns of it. Starts the next generation, so that what is
+  // still on its way to the previous document is dropped; the page listeners of the web view
+  // and the channel bodies parked for its earlier documents go.
+  void document_committed(std::string_view label);
+  // Any thread. Runs the script in the document: at once on the main thread, otherwise posted
+  // to the loop; dropped unrun when by then the window is gone or shows a later document.
+  void evaluate_script(bridge::DocumentRef document, std::string script) override;
 
   // --- Exit
   // Any thread. Posts an exit request with the code; the loop then runs the exit sequence.
@@ -99,6 +108,9 @@ class Application final : public bridge::Host {
   std::vector<std::unique_ptr<platform::TrayIcon>> trays_;
   mutable std::mutex resources_mutex_;
   std::map<std::string, std::shared_ptr<ResourceTable>, std::less<>> resources_;
+  // Kept for the life of the process, so a label used again never matches an old document.
+  mutable std::mutex documents_mutex_;
+  std::map<std::string, std::uint64_t, std::less<>> generations_;
   std::atomic<std::uint32_t> tray_counter_{0};
   LaunchLimits launch_limits_;
   bool exiting_ = false;

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "bridge/document.h"
 #include "platform/shell.h"
 
 namespace keymoor::app {
@@ -18,6 +19,9 @@ class WindowObserver {
   virtual bool keeps_open(std::string_view label) const = 0;
   // A native window event, after the close decision and before a destroyed window goes.
   virtual void window_event(std::string_view label, const platform::WindowEvent& event) = 0;
+  // A new document committed in the web view `document.label`; the listeners that its earlier
+  // documents registered are of no more use.
+  virtual void document_committed(const bridge::DocumentRef& document) = 0;
 };
 
 }  // namespace keymoor::app

@@ -64,21 +64,20 @@ void Bridge::on_protocol(const std::string& label, platform::ProtocolRequest req
 
 void Bridge::on_posted_message(const std::string& label, std::string text,
                                std::string page_url) {
+  // Every answer to this text belongs to the document that posted it, the one shown now.
   handle_posted_message(
       text, std::move(page_url), [this, &label] { return host_.has_webview(label); },
       [this, &label](InvokeRequest invoke, ReplyPath reply) {
         entry(label, std::move(invoke), std::move(reply));
       },
-      [this, label](PostedReply posted) {
+      [this, document = host_.current_document(label)](PostedReply posted) {
         if (auto* evaluation = std::get_if<ScriptEvaluation>(&posted)) {
-          host_.evaluate_script(label, std::move(evaluation->script));
+          host_.evaluate_script(document, std::move(evaluation->script));
           return;
         }
         auto& send = std::get<ReplyChannelSend>(posted);
-        channel_send(
-            channel_queue_,
-            [this, label](std::string script) { host_.evaluate_script(label, std::move(script)); },
-            send.channel, std::nullopt, std::move(send.body));
+        channel_send(channel_queue_, script_sink(), document, send.channel, std::nullopt,
+                     std::move(send.body));
       });
 }
 
@@ -93,8 +92,11 @@ void Bridge::entry(const std::string& label, InvokeRequest request, ReplyPath re
     reply(Reply::fail(admitted.error().message));
     return;
   }
+  // The calling document: requests reach the main thread in the order the engine reports
+  // them, so the document shown now is the one that sent this.
+  const DocumentRef caller = host_.current_document(label);
   if (request.cmd == channel_fetch_command) {
-    reply(fetch_channel_data(channel_queue_, request.headers));
+    reply(fetch_channel_data(channel_queue_, request.headers, caller));
     return;
   }
   const CommandHandler* handler = commands_.find(request.cmd);
@@ -105,11 +107,28 @@ void Bridge::entry(const std::string& label, InvokeRequest request, ReplyPath re
   handler->run(Invocation{
       .window_label = label,
       .webview_label = label,
+      .document_generation = caller.generation,
       .command = admitted->name.command,
       .body = std::move(request.body),
       .headers = std::move(request.headers),
       .reply = std::move(reply),
   });
+}
+
+std::shared_ptr<PageChannel> Bridge::page_channel(std::uint32_t callback_id,
+                                                  DocumentRef document) {
+  return std::make_shared<PageChannel>(callback_id, std::move(document), channel_queue_,
+                                       script_sink());
+}
+
+void Bridge::document_committed(const DocumentRef& document) {
+  channel_queue_.document_committed(document);
+}
+
+ScriptSink Bridge::script_sink() {
+  return [&host = host_](const DocumentRef& document, std::string script) {
+    host.evaluate_script(document, std::move(script));
+  };
 }
 
 }  // namespace keymoor::bridge

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -8,6 +9,7 @@
 #include "bridge/channels/channel.h"
 #include "bridge/dispatch/command.h"
 #include "bridge/dispatch/worker_pool.h"
+#include "bridge/document.h"
 #include "bridge/host.h"
 #include "bridge/message.h"
 #include "bridge/permissions/permission_authority.h"
@@ -38,6 +40,13 @@ class Bridge {
   // exactly once, or never when the invoke key does not match.
   void entry(const std::string& label, InvokeRequest request, ReplyPath reply);
 
+  // A page channel to callback `callback_id` of `document`, for a command that received the
+  // channel argument; its messages go to that document only.
+  std::shared_ptr<PageChannel> page_channel(std::uint32_t callback_id, DocumentRef document);
+  // Main thread. `document` has just committed in its web view: the channel bodies parked for
+  // the web view's earlier documents go.
+  void document_committed(const DocumentRef& document);
+
   CommandRegistry& commands() { return commands_; }
   WorkerPool& workers() { return workers_; }
   ChannelDataQueue& channel_queue() { return channel_queue_; }
@@ -46,6 +55,8 @@ class Bridge {
  private:
   Bridge(Host& host, Settings settings, std::unique_ptr<PermissionAuthority> permissions,
          std::ostream& diagnostics);
+  // Channel scripts go through the host's evaluation, which drops those of replaced documents.
+  ScriptSink script_sink();
 
   Host& host_;
   Settings settings_;

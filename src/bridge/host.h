@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "bridge/document.h"
 #include "bridge/scripts/page_scripts.h"
 #include "platform/shell.h"
 #include "support/url.h"
@@ -17,9 +19,16 @@ class Host {
   virtual const std::string& invoke_key() const = 0;
   // Main thread. Whether a web view with this label exists.
   virtual bool has_webview(std::string_view label) const = 0;
-  // Any thread. Runs the script in the labelled web view's top-level document, on the main
-  // thread; a web view that is gone by then is skipped.
-  virtual void evaluate_script(std::string label, std::string script) = 0;
+  // Any thread. The generation of the document the labelled web view shows (see DocumentRef).
+  virtual std::uint64_t document_generation(std::string_view label) const = 0;
+  // Any thread. Runs the script in that document, on the main thread; when by then the web
+  // view is gone or shows a later document, the script is dropped unrun.
+  virtual void evaluate_script(DocumentRef document, std::string script) = 0;
+
+  // Any thread. The document the labelled web view shows now.
+  DocumentRef current_document(std::string_view label) const {
+    return {std::string(label), document_generation(label)};
+  }
 
  protected:
   ~Host() = default;

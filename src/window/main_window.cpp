@@ -45,6 +45,8 @@ platform::WindowDescription main_window_description(app::Application& applicatio
   description.on_navigation = make_navigation_handler(
       service.hostname(), [&application](std::string_view url) { launch_from_page(application, url); });
   description.on_page_load = [&application](platform::PageLoadKind kind, std::string_view url) {
+    // First of all: nothing still on its way to the previous document may reach this one.
+    if (kind == platform::PageLoadKind::Started) application.document_committed(main_label);
     if (!url::parse(url)) return;  // a page whose address cannot be parsed is not judged
     if (platform::Window* window = application.window(main_label)) page_load_hook(*window, kind);
   };

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
 #include <string_view>
 #include <variant>
 
+#include "bridge/document.h"
 #include "bridge/message.h"
 
 // Commands that pages may call, by full name ("plugin:window|title"), and what a handler gets.
@@ -16,10 +18,15 @@ namespace keymoor::bridge {
 struct Invocation {
   std::string window_label;   // the calling window
   std::string webview_label;  // the calling web view
+  // The generation of the calling document as the request arrived: what the command sends to
+  // the page later goes to that document only (see caller()).
+  std::uint64_t document_generation = 0;
   std::string command;        // the part after "|", as argument errors name it
   std::variant<nlohmann::json, Bytes> body;
   Headers headers;
   ReplyPath reply;  // call exactly once, from any thread
+
+  DocumentRef caller() const { return {webview_label, document_generation}; }
 };
 
 // Synchronous handlers run within the dispatch on the dispatching thread; asynchronous ones

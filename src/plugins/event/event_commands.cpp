@@ -65,10 +65,10 @@ bridge::CommandHandler listen(bridge::WorkerPool& pool, EventSystem& events) {
             KEYMOOR_ARGUMENT(handler,
                              bridge::required_argument<std::uint32_t>(invocation, "handler"));
             answer_async(pool, events.application(), std::move(invocation.reply),
-                         [&events, webview = std::move(invocation.webview_label),
+                         [&events, caller = invocation.caller(),
                           event = std::move(*event), target = std::move(*target),
                           handler = *handler](app::Application&) -> Result<ordered_json> {
-                           Result<EventId> id = events.listen(webview, event, target, handler);
+                           Result<EventId> id = events.listen(caller, event, target, handler);
                            if (!id) return std::unexpected(id.error());
                            return ordered_json(*id);
                          });

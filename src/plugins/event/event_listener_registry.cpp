@@ -5,26 +5,31 @@
 
 namespace keymoor::plugins {
 
-void ListenerRegistry::add(std::string_view webview, std::string_view event,
+void ListenerRegistry::add(const bridge::DocumentRef& document, std::string_view event,
                            PageListener listener) {
   std::lock_guard lock(mutex_);
-  auto sets = webviews_.find(webview);
-  if (sets == webviews_.end()) sets = webviews_.emplace(std::string(webview), Sets{}).first;
-  auto set = sets->second.find(event);
-  if (set == sets->second.end()) {
-    set = sets->second.emplace(std::string(event), std::vector<PageListener>{}).first;
+  auto records = webviews_.find(document.label);
+  if (records == webviews_.end()) {
+    records = webviews_.emplace(document.label, Records{document.generation, {}}).first;
   }
+  if (document.generation < records->second.generation) return;
+  if (document.generation > records->second.generation) {
+    records->second = Records{document.generation, {}};
+  }
+  Sets& sets = records->second.sets;
+  auto set = sets.find(event);
+  if (set == sets.end()) set = sets.emplace(std::string(event), std::vector<PageListener>{}).first;
   set->second.push_back(std::move(listener));
 }
 
 void ListenerRegistry::remove(std::string_view event, EventId id) {
   std::lock_guard lock(mutex_);
-  for (auto sets = webviews_.begin(); sets != webviews_.end();) {
-    if (auto set = sets->second.find(event); set != sets->second.end()) {
+  for (auto& entry : webviews_) {
+    Sets& sets = entry.second.sets;
+    if (auto set = sets.find(event); set != sets.end()) {
       std::erase_if(set->second, [id](const PageListener& listener) { return listener.id == id; });
-      if (set->second.empty()) sets->second.erase(set);
+      if (set->second.empty()) sets.erase(set);
     }
-    sets = sets->second.empty() ? webviews_.erase(sets) : std::next(sets);
   }
 }
 
@@ -32,10 +37,10 @@ std::vector<ListenerBatch> ListenerRegistry::collect(std::string_view event,
                                                      const ListenerFilter& admits) const {
   std::vector<ListenerBatch> batches;
   std::lock_guard lock(mutex_);
-  for (const auto& [webview, sets] : webviews_) {
-    auto set = sets.find(event);
-    if (set == sets.end()) continue;
-    ListenerBatch& batch = batches.emplace_back(ListenerBatch{webview, {}});
+  for (const auto& [webview, records] : webviews_) {
+    auto set = records.sets.find(event);
+    if (set == records.sets.end()) continue;
+    ListenerBatch& batch = batches.emplace_back(ListenerBatch{webview, {}, records.generation});
     for (const PageListener& listener : set->second) {
       if (listener.target.kind == EventTargetKind::Any || !admits || admits(listener.target)) {
         batch.ids.push_back(listener.id);
@@ -48,12 +53,19 @@ std::vector<ListenerBatch> ListenerRegistry::collect(std::string_view event,
 bool ListenerRegistry::contains(std::string_view event, const ListenerFilter& matches) const {
   std::lock_guard lock(mutex_);
   return std::ranges::any_of(webviews_, [&](const auto& entry) {
-    auto set = entry.second.find(event);
-    return set != entry.second.end() &&
+    auto set = entry.second.sets.find(event);
+    return set != entry.second.sets.end() &&
            std::ranges::any_of(set->second, [&](const PageListener& listener) {
              return matches(listener.target);
            });
   });
+}
+
+void ListenerRegistry::document_committed(const bridge::DocumentRef& document) {
+  std::lock_guard lock(mutex_);
+  Records& records = webviews_[document.label];
+  if (records.generation >= document.generation) return;  // nothing of an earlier document
+  records = Records{document.generation, {}};
 }
 
 }  // namespace keymoor::plugins

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -7,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bridge/document.h"
 #include "plugins/event/event_id.h"
 #include "plugins/event/event_target.h"
 
@@ -19,22 +21,26 @@ struct PageListener {
   friend bool operator==(const PageListener&, const PageListener&) = default;
 };
 
-// What one delivery sends to one web view: the ids of its listeners that the event reaches.
+// What one delivery sends to one web view: the ids of its listeners that the event reaches, and
+// the generation of the document that registered them, the only one the delivery may reach.
 struct ListenerBatch {
   std::string webview;
   std::vector<EventId> ids;
+  std::uint64_t generation = 0;
   friend bool operator==(const ListenerBatch&, const ListenerBatch&) = default;
 };
 
-// The native listener registry: for each web view label, for each event name, the set of page
-// listeners registered from that web view. Records outlive documents; only "unlisten" removes
-// them. Any thread: one lock, held for one insert, removal or lookup and never while a script
-// is evaluated (callers get copies).
+// The native listener registry: for each web view label, the document that registered its page
+// listeners and, for each event name, the set of those listeners. Records live as long as their
+// document: "unlisten" removes one, and the next document of the web view drops them all. Any
+// thread: one lock, held for one insert, removal, sweep or lookup and never while a script is
+// evaluated (callers get copies).
 class ListenerRegistry {
  public:
-  void add(std::string_view webview, std::string_view event, PageListener listener);
-  // Removes the listener from the set of `event` of every web view; a set left empty goes, and
-  // so does a web view left with no set.
+  // Records a listener of `document`. Those of the web view's earlier documents go first; a
+  // listener of a document that has already been followed is not recorded.
+  void add(const bridge::DocumentRef& document, std::string_view event, PageListener listener);
+  // Removes the listener from the set of `event` of every web view; a set left empty goes.
   void remove(std::string_view event, EventId id);
   // One batch per web view that has a set for `event`, also when no listener in it is reached:
   // the ids of the listeners of kind Any and of those that `admits` lets through (all of them
@@ -42,12 +48,19 @@ class ListenerRegistry {
   std::vector<ListenerBatch> collect(std::string_view event, const ListenerFilter& admits) const;
   // Whether any web view has a listener of `event` that `matches` (kind Any gets no pass here).
   bool contains(std::string_view event, const ListenerFilter& matches) const;
+  // `document` has just committed in its web view: the listeners of the earlier documents go.
+  void document_committed(const bridge::DocumentRef& document);
 
  private:
   using Sets = std::map<std::string, std::vector<PageListener>, std::less<>>;
+  // A web view's records stay when its last set goes: they remember the latest document.
+  struct Records {
+    std::uint64_t generation = 0;  // the latest document seen: committed or registering
+    Sets sets;
+  };
 
   mutable std::mutex mutex_;
-  std::map<std::string, Sets, std::less<>> webviews_;
+  std::map<std::string, Records, std::less<>> webviews_;
 };
 
 }  // namespace keymoor::plugins

@@ -74,17 +74,21 @@ BuiltInEvent built_in_event(const DragEvent& event) {
 
 EventSystem::EventSystem(app::Application& application) : application_(application) {}
 
-Result<EventId> EventSystem::listen(const std::string& webview, const EventName& event,
+Result<EventId> EventSystem::listen(const bridge::DocumentRef& caller, const EventName& event,
                                     const EventTarget& target, std::uint32_t handler) {
   const EventId id = next_event_id();
-  platform::Window* window = application_.window(webview);
+  platform::Window* window = application_.window(caller.label);
   if (window == nullptr || !window->alive()) return fail(std::string(bridge::kWebviewNotFound));
+  // The listen script would land in the next document, under a handler id it never made.
+  if (application_.document_generation(caller.label) != caller.generation) {
+    return fail(std::string(kDocumentReplaced));
+  }
   // Recorded only once the page has its entry, so no delivery names an id the page never got.
   if (Status evaluated = window->evaluate_script(listen_script(event, target, handler, id));
       !evaluated) {
     return std::unexpected(evaluated.error());
   }
-  listeners_.add(webview, event.text(), PageListener{id, target});
+  listeners_.add(caller, event.text(), PageListener{id, target});
   return id;
 }
 
@@ -132,11 +136,18 @@ void EventSystem::webview_created(std::string_view label) {
   emit(EventName::known(kWebviewCreatedEvent), json_text({{"label", label}}));
 }
 
+void EventSystem::document_committed(const bridge::DocumentRef& document) {
+  listeners_.document_committed(document);
+}
+
 void EventSystem::deliver(const EventName& event, std::string_view payload_json,
                           const ListenerFilter& admits) {
   // The batches are copies: the registry's lock is released before any script is evaluated.
+  // Each goes to the document that registered its listeners; should that document be gone by
+  // the time the script would run, the script is dropped.
   for (const ListenerBatch& batch : listeners_.collect(event.text(), admits)) {
-    application_.evaluate_script(batch.webview, delivery_script(event, payload_json, batch.ids));
+    application_.evaluate_script(bridge::DocumentRef{batch.webview, batch.generation},
+                                 delivery_script(event, payload_json, batch.ids));
   }
   shell_listeners_.deliver(event, payload_json, admits);
 }

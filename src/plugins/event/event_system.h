@@ -7,6 +7,7 @@
 
 #include "app/application.h"
 #include "app/window_observer.h"
+#include "bridge/document.h"
 #include "platform/shell.h"
 #include "plugins/event/event_id.h"
 #include "plugins/event/event_listener_registry.h"
@@ -34,6 +35,10 @@ inline constexpr std::string_view kDragLeaveEvent = "bridge://drag-leave";
 inline constexpr std::string_view kWindowCreatedEvent = "bridge://window-created";
 inline constexpr std::string_view kWebviewCreatedEvent = "bridge://webview-created";
 
+// Why "listen" fails when the calling document has been followed by another in its web view
+// before the listener could be set up. No page ever reads it: the reply goes unrun.
+inline constexpr std::string_view kDocumentReplaced = "the calling document has been replaced";
+
 // Files dragged over a window's web view.
 struct DragEvent {
   enum class Kind : std::uint8_t { Enter, Over, Drop, Leave };
@@ -53,11 +58,12 @@ class EventSystem final : public app::WindowObserver {
   app::Application& application() const { return application_; }
 
   // --- What the page commands do
-  // Main thread. Takes the next event id, evaluates the listen script in the web view and,
-  // when the web view accepted it, records the listener under the web view's label. Every web
-  // view is its window's only one and carries the window's label. Fails with "webview not
-  // found" when the web view is gone, or with the evaluation's error; nothing is recorded then.
-  Result<EventId> listen(const std::string& webview, const EventName& event,
+  // Main thread. Takes the next event id, evaluates the listen script in the calling document
+  // and, when the web view accepted it, records the listener for that document under the web
+  // view's label. Every web view is its window's only one and carries the window's label. Fails
+  // with "webview not found" when the web view is gone, with kDocumentReplaced when it shows
+  // another document by now, or with the evaluation's error; nothing is recorded then.
+  Result<EventId> listen(const bridge::DocumentRef& caller, const EventName& event,
                          const EventTarget& target, std::uint32_t handler);
   // Any thread. Forgets the listener in every web view; the page's entry is left alone.
   void unlisten(const EventName& event, EventId id);
@@ -71,8 +77,9 @@ class EventSystem final : public app::WindowObserver {
   void unlisten_shell(EventId id);
 
   // --- Window events (main thread)
-  // Whether a user close of window `label` is cancelled: some web view has a listener of
-  // "bridge://close-requested" for that window (kind Window or WebviewWindow, its label).
+  // Whether a user close of window `label` is cancelled: the current document of some web view
+  // has a listener of "bridge://close-requested" for that window (kind Window or WebviewWindow,
+  // its label).
   bool keeps_open(std::string_view label) const override;
   // Emits the built-in event of a native window event to that window's listeners (kinds Any,
   // Window and WebviewWindow with its label). Sizes and positions are physical pixels.
@@ -82,6 +89,8 @@ class EventSystem final : public app::WindowObserver {
   // Emit "bridge://window-created" or "bridge://webview-created" {label} to every listener.
   void window_created(std::string_view label) override;
   void webview_created(std::string_view label) override;
+  // Drops the page listeners of the web view's earlier documents: a new document has none.
+  void document_committed(const bridge::DocumentRef& document) override;
 
  private:
   void deliver(const EventName& event, std::string_view payload_json,

@@ -99,8 +99,7 @@ bridge::CommandHandler menu_command(app::Application& application, MenuArguments
     if (!table) return std::unexpected(table.error());
     auto menu = find_container(**table, *rid, *kind);
     if (!menu) return std::unexpected(menu.error());
-    MenuFactory factory(application, invocation.webview_label, **table, "items",
-                        invocation.command);
+    MenuFactory factory(application, invocation.caller(), **table, "items", invocation.command);
     auto outcome = (*work)(**menu, **table, factory);
     // New items start telling their page channels only once they are in the menu.
     if (outcome) factory.connect();
@@ -136,7 +135,7 @@ void register_structure_commands(bridge::CommandRegistry& registry, app::Applica
                  if (!wanted) return std::unexpected(wanted.error());
                  auto table = calling_resources(application, invocation);
                  if (!table) return std::unexpected(table.error());
-                 MenuFactory factory(application, invocation.webview_label, **table, "options",
+                 MenuFactory factory(application, invocation.caller(), **table, "options",
                                      invocation.command);
                  auto made = factory.make(*wanted);
                  if (!made) return std::unexpected(made.error());

@@ -8,10 +8,10 @@
 
 namespace keymoor::plugins {
 
-MenuFactory::MenuFactory(app::Application& application, std::string webview_label,
+MenuFactory::MenuFactory(app::Application& application, bridge::DocumentRef caller,
                          const app::ResourceTable& table, std::string key, std::string command)
     : application_(application),
-      webview_label_(std::move(webview_label)),
+      caller_(std::move(caller)),
       table_(table),
       key_(std::move(key)),
       command_(std::move(command)) {}
@@ -71,13 +71,9 @@ Result<std::vector<std::shared_ptr<MenuEntry>>> MenuFactory::entries(
 }
 
 void MenuFactory::connect() {
-  bridge::ChannelDataQueue& queue = application_.bridge()->channel_queue();
+  bridge::Bridge& bridge = *application_.bridge();
   for (auto& [entry, callback_id] : unconnected_) {
-    entry->set_channel(std::make_shared<bridge::PageChannel>(
-        callback_id, queue,
-        [&application = application_, label = webview_label_](std::string script) {
-          application.evaluate_script(label, std::move(script));
-        }));
+    entry->set_channel(bridge.page_channel(callback_id, caller_));
   }
   unconnected_.clear();
 }

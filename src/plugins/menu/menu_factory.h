@@ -8,6 +8,7 @@
 
 #include "app/application.h"
 #include "app/resource_table.h"
+#include "bridge/document.h"
 #include "plugins/menu/menu_arguments.h"
 #include "plugins/menu/menu_entry.h"
 #include "support/error.h"
@@ -17,8 +18,9 @@ namespace keymoor::plugins {
 
 class MenuFactory {
  public:
-  // `key` and `command` name the argument in the image argument's errors.
-  MenuFactory(app::Application& application, std::string webview_label,
+  // `caller` is the calling document, which the page channels of new objects report to; `key`
+  // and `command` name the argument in the image argument's errors.
+  MenuFactory(app::Application& application, bridge::DocumentRef caller,
               const app::ResourceTable& table, std::string key, std::string command);
 
   // A new object; its children and icon are looked up in the table.
@@ -33,7 +35,7 @@ class MenuFactory {
 
  private:
   app::Application& application_;
-  std::string webview_label_;
+  bridge::DocumentRef caller_;
   const app::ResourceTable& table_;
   std::string key_;
   std::string command_;

@@ -77,11 +77,7 @@ Result<std::shared_ptr<bridge::PageChannel>> handler_argument(
   if (!callback) {
     return fail(bridge::argument_error("handler", invocation.command, callback.error().message));
   }
-  return std::make_shared<bridge::PageChannel>(
-      *callback, application.bridge()->channel_queue(),
-      [&application, label = invocation.webview_label](std::string script) {
-        application.evaluate_script(label, std::move(script));
-      });
+  return application.bridge()->page_channel(*callback, invocation.caller());
 }
 
 }  // namespace

@@ -79,6 +79,22 @@ TEST(MainWindow, LaunchesAFewLinksOfALoopAndCancelsEveryOne) {
   EXPECT_EQ(w.navigate("https://keymoor.example/"), platform::NavigationDecision::Allow);
 }
 
+// Each new document the web view commits starts the next generation, whatever its address; a
+// finished load starts none.
+TEST(MainWindow, CountsTheDocumentsItsWebViewCommits) {
+  AppFixture f;
+  ASSERT_TRUE(create_main_window(f.application));
+  testing::FakeWindow& w = *f.state->window("main");
+  EXPECT_EQ(f.application.document_generation("main"), 0u);
+  w.page_load(platform::PageLoadKind::Started, "https://keymoor.example/");
+  EXPECT_EQ(f.application.document_generation("main"), 1u);
+  w.page_load(platform::PageLoadKind::Finished, "https://keymoor.example/");
+  EXPECT_EQ(f.application.document_generation("main"), 1u);
+  w.page_load(platform::PageLoadKind::Started, "not a url");
+  EXPECT_EQ(f.application.document_generation("main"), 2u);
+  EXPECT_EQ(f.application.document_generation("other"), 0u);
+}
+
 TEST(ShowAndFocus, FollowTheWindowsState) {
   struct Case {
     const char* name;

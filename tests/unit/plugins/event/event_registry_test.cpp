@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,10 +16,10 @@ const EventTarget kMainWindow{Kind::Window, "main"};
 
 TEST(ListenerRegistry, UnlistenRemovesTheIdFromEveryWebViewAndDropsEmptySets) {
   ListenerRegistry registry;
-  registry.add("main", "save", {1, kAny});
-  registry.add("main", "save", {2, kMainWindow});
-  registry.add("side", "save", {1, kAny});  // the same id in two web views
-  registry.add("side", "quit", {3, kAny});
+  registry.add({"main"}, "save", {1, kAny});
+  registry.add({"main"}, "save", {2, kMainWindow});
+  registry.add({"side"}, "save", {1, kAny});  // the same id in two web views
+  registry.add({"side"}, "quit", {3, kAny});
 
   struct Step {
     const char* why;
@@ -48,11 +49,11 @@ TEST(ListenerRegistry, UnlistenRemovesTheIdFromEveryWebViewAndDropsEmptySets) {
 
 TEST(ListenerRegistry, CollectsAnyListenersAndThoseTheFilterAdmits) {
   ListenerRegistry registry;
-  registry.add("main", "tick", {10, {Kind::App, ""}});
-  registry.add("main", "tick", {11, kAny});
-  registry.add("main", "tick", {12, kMainWindow});
-  registry.add("main", "tock", {13, kMainWindow});
-  registry.add("side", "tick", {14, {Kind::Webview, "side"}});
+  registry.add({"main"}, "tick", {10, {Kind::App, ""}});
+  registry.add({"main"}, "tick", {11, kAny});
+  registry.add({"main"}, "tick", {12, kMainWindow});
+  registry.add({"main"}, "tock", {13, kMainWindow});
+  registry.add({"side"}, "tick", {14, {Kind::Webview, "side"}});
 
   const ListenerFilter main_window_only = [](const EventTarget& listener) {
     return listener == EventTarget{Kind::Window, "main"};
@@ -78,16 +79,58 @@ TEST(ListenerRegistry, CollectsAnyListenersAndThoseTheFilterAdmits) {
 
 TEST(ListenerRegistry, ContainsAsksTheFilterAboutEveryListenerAnyIncluded) {
   ListenerRegistry registry;
-  registry.add("main", "close", {1, kAny});
+  registry.add({"main"}, "close", {1, kAny});
   const ListenerFilter main_window = [](const EventTarget& listener) {
     return listener == EventTarget{Kind::Window, "main"};
   };
   EXPECT_FALSE(registry.contains("close", main_window));
-  registry.add("side", "close", {2, kMainWindow});
+  registry.add({"side"}, "close", {2, kMainWindow});
   EXPECT_TRUE(registry.contains("close", main_window));
   EXPECT_FALSE(registry.contains("other", main_window));
   registry.remove("close", 2);
   EXPECT_FALSE(registry.contains("close", main_window));
+}
+
+// A web view's listeners belong to the document that registered them: each batch names that
+// document, and the listeners go when the web view shows a later one.
+TEST(ListenerRegistry, ListenersLiveAsLongAsTheirDocument) {
+  ListenerRegistry registry;
+  registry.add({"main", 1}, "close", {1, kMainWindow});
+  registry.add({"side", 4}, "close", {2, kAny});
+  const ListenerFilter main_window = [](const EventTarget& listener) {
+    return listener == EventTarget{Kind::Window, "main"};
+  };
+
+  struct Step {
+    const char* why;
+    std::function<void()> act;
+    std::vector<ListenerBatch> close;
+    bool main_window_kept;
+  };
+  const Step steps[] = {
+      {"as registered", [] {}, {{"main", {1}, 1}, {"side", {2}, 4}}, true},
+      {"the next document of main commits", [&] { registry.document_committed({"main", 2}); },
+       {{"side", {2}, 4}}, false},
+      {"a listen of the document that has gone records nothing",
+       [&] { registry.add({"main", 1}, "close", {3, kMainWindow}); }, {{"side", {2}, 4}}, false},
+      {"the new document registers its own",
+       [&] { registry.add({"main", 2}, "close", {4, kAny}); },
+       {{"main", {4}, 2}, {"side", {2}, 4}}, false},
+      {"a later document's listen replaces them even before its commit is seen",
+       [&] { registry.add({"main", 3}, "close", {5, kMainWindow}); },
+       {{"main", {5}, 3}, {"side", {2}, 4}}, true},
+      {"that document's own commit, seen late, keeps them",
+       [&] { registry.document_committed({"main", 3}); }, {{"main", {5}, 3}, {"side", {2}, 4}},
+       true},
+      {"side's next document", [&] { registry.document_committed({"side", 5}); },
+       {{"main", {5}, 3}}, true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.why);
+    step.act();
+    EXPECT_EQ(registry.collect("close", {}), step.close);
+    EXPECT_EQ(registry.contains("close", main_window), step.main_window_kept);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "plugins/event/event_system.h"
@@ -56,7 +57,8 @@ struct EventsFixture : AppFixture {
   }
 
   EventId listen(const std::string& webview, std::string_view event, EventTarget target) {
-    auto id = events->listen(webview, EventName::parse(std::string(event)).value(), target, 7);
+    auto id = events->listen(application.current_document(webview),
+                             EventName::parse(std::string(event)).value(), target, 7);
     EXPECT_TRUE(id.has_value());
     return id.value_or(0);
   }
@@ -277,12 +279,69 @@ TEST(EventSystem, ListenFromAWebViewThatIsGoneRecordsNothing) {
   FakeWindow& main = f.open("main");
   f.open("side");  // keeps the application running after main is gone
   main.destroy();
-  auto id = f.events->listen("main", EventName::parse("saved").value(), {Kind::Any, ""}, 1);
+  auto id = f.events->listen({"main"}, EventName::parse("saved").value(), {Kind::Any, ""}, 1);
   ASSERT_FALSE(id.has_value());
   EXPECT_EQ(id.error().message, "webview not found");
   EXPECT_FALSE(f.events->keeps_open("main"));
   f.events->emit(EventName::parse("saved").value(), "null");
   EXPECT_EQ(f.scripts("main"), std::vector<std::string>{});
+}
+
+// The listeners of a web view belong to its document: when the next document commits they go,
+// and with them the close request they kept from happening.
+TEST(EventSystem, ANewDocumentStartsWithoutTheListenersOfTheLast) {
+  EventsFixture f;
+  FakeWindow& main = f.open("main");
+  f.open("side");
+  f.listen("main", "bridge://close-requested", {Kind::Window, "main"});
+  f.listen("main", "saved", {Kind::Any, ""});
+  const EventId from_side = f.listen("side", "saved", {Kind::Any, ""});
+  EXPECT_TRUE(f.events->keeps_open("main"));
+  f.new_scripts("main");
+  f.new_scripts("side");
+
+  f.application.document_committed("main");
+  EXPECT_FALSE(f.events->keeps_open("main"));
+  f.events->emit(EventName::parse("saved").value(), "1");
+  EXPECT_EQ(f.new_scripts("main"), std::vector<std::string>{});
+  EXPECT_EQ(f.new_scripts("side"), std::vector<std::string>{delivery("saved", "1", {from_side})});
+
+  // The new document's own listeners work as ever.
+  const EventId fresh = f.listen("main", "saved", {Kind::Any, ""});
+  f.new_scripts("main");
+  f.events->emit(EventName::parse("saved").value(), "2");
+  EXPECT_EQ(f.new_scripts("main"), std::vector<std::string>{delivery("saved", "2", {fresh})});
+
+  EXPECT_TRUE(main.user_close());
+  EXPECT_EQ(f.application.window("main"), nullptr);
+}
+
+// A delivery collected for one document while it was current, but evaluated only after the next
+// one committed (emitted on another thread, posted to the loop), is dropped there.
+TEST(EventSystem, DeliveriesForADocumentThatHasGoneAreDropped) {
+  EventsFixture f;
+  f.open("main");
+  f.listen("main", "saved", {Kind::Any, ""});
+  f.new_scripts("main");
+  std::thread([&f] { f.events->emit(EventName::parse("saved").value(), "1"); }).join();
+  f.application.document_committed("main");
+  EXPECT_EQ(f.shell.run_until_idle(), testing::FakeShell::still_running);
+  EXPECT_EQ(f.new_scripts("main"), std::vector<std::string>{});
+}
+
+// "listen" of a document that has been followed by the time its work reaches the loop would put
+// its entry into the next document, under a handler id that document never made.
+TEST(EventSystem, ListenOfADocumentThatHasGoneRecordsNothing) {
+  EventsFixture f;
+  f.open("main");
+  const bridge::DocumentRef first = f.application.current_document("main");
+  f.application.document_committed("main");
+  auto id = f.events->listen(first, EventName::parse("bridge://close-requested").value(),
+                             {Kind::Window, "main"}, 7);
+  ASSERT_FALSE(id.has_value());
+  EXPECT_EQ(id.error().message, "the calling document has been replaced");
+  EXPECT_EQ(f.scripts("main"), std::vector<std::string>{});
+  EXPECT_FALSE(f.events->keeps_open("main"));
 }
 
 TEST(EventSystem, ShellListenersHearTheSameEmissionsOnTheEmittingThread) {

@@ -41,7 +41,7 @@ struct TrayFixture : testing::AppFixture {
     register_tray_commands(registry, application, trays);
   }
 
-  // The answer, or the failure text.
+  // The answer, or the failure text, to the document the web view shows.
   Result<json> call(std::string_view command, json body) {
     const bridge::CommandHandler* handler = registry.find("plugin:tray|" + std::string(command));
     EXPECT_NE(handler, nullptr) << command;
@@ -50,6 +50,7 @@ struct TrayFixture : testing::AppFixture {
     std::vector<Reply> replies;
     handler->run({.window_label = "main",
                   .webview_label = "main",
+                  .document_generation = application.document_generation("main"),
                   .command = std::string(command),
                   .body = std::move(body),
                   .headers = {},
@@ -265,6 +266,25 @@ TEST(TrayEvents, ReachTheHandlerAsJson) {
   // The shell's own icon reports to the shell only.
   f.tray(kShellTray)->raise({.kind = TrayEvent::Kind::Enter});
   EXPECT_EQ(f.scripts(), expected);
+}
+
+// An icon outlives the document that made it, but its channel does not reach the documents that
+// follow, which may use the same callback id for something else: neither its events nor its end
+// message are evaluated there.
+TEST(TrayEvents, OfAnEarlierDocumentReachNoLaterOne) {
+  TrayFixture f;
+  f.create({{"id", "earlier"}}, "__CHANNEL__:7");
+  f.application.document_committed("main");
+  f.create({{"id", "later"}}, "__CHANNEL__:7");
+
+  f.tray("earlier")->raise({.kind = TrayEvent::Kind::Leave});
+  EXPECT_EQ(outcome(f.call("remove_by_id", {{"id", "earlier"}})), "answered null");
+  EXPECT_EQ(f.scripts(), std::vector<std::string>{});
+  f.tray("later")->raise({.kind = TrayEvent::Kind::Leave});
+  ASSERT_EQ(f.scripts().size(), 1u);
+  EXPECT_TRUE(f.scripts()[0].starts_with(
+      R"(window.__BRIDGE_INTERNALS__.runCallback(7, { message: {"type":"Leave","id":"later",)"))
+      << f.scripts()[0];
 }
 
 TEST(TrayCommands, GetByIdFindsPageTraysOnly) {
