@@ -7,8 +7,10 @@
 // Threads: the main thread creates the shell, runs its loop and owns every window, web view,
 // tray icon and menu. Unless a method says "any thread", call it on the main thread only.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -227,6 +229,10 @@ struct WindowDescription {
   // Texts posted through window.ipc.postMessage, with the address of the posting document
   // as far as the engine can tell it.
   std::function<void(std::string text, std::string page_url)> on_posted_message;
+  // The longest text on_posted_message takes, in bytes of UTF-8. Every frame can post, so a
+  // back end that can tell a text's length before copying it out of the engine drops longer
+  // ones unseen and without a word; the handler checks again what reaches it.
+  std::size_t max_posted_message_bytes = std::numeric_limits<std::size_t>::max();
   std::function<void(WindowEvent&)> on_event;
 };
 
