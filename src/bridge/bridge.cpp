@@ -1,6 +1,7 @@
 #include "bridge/bridge.h"
 
-#include <ostream>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "bridge/scripts/page_scripts.h"
@@ -25,9 +26,12 @@ Bridge::Bridge(Host& host, Settings settings, std::unique_ptr<PermissionAuthorit
     : host_(host),
       settings_(std::move(settings)),
       permissions_(std::move(permissions)),
-      diagnostics_(diagnostics) {}
+      dropped_(diagnostics) {}
 
-Bridge::~Bridge() { workers_.shutdown(); }
+Bridge::~Bridge() {
+  workers_.shutdown();
+  dropped_.flush();
+}
 
 std::vector<std::string> Bridge::bootstrap(const std::string& label) const {
   std::vector<std::string_view> plugin_scripts(settings_.plugin_scripts.begin(),
@@ -57,18 +61,24 @@ void Bridge::on_protocol(const std::string& label, platform::ProtocolRequest req
   handle_protocol_request(
       std::move(request), [this, &label] { return host_.has_webview(label); },
       [this, &label](InvokeRequest invoke, ReplyPath reply) {
-        entry(label, std::move(invoke), std::move(reply));
+        return entry(label, std::move(invoke), std::move(reply));
       },
       std::move(respond));
 }
 
 void Bridge::on_posted_message(const std::string& label, std::string text,
                                std::string page_url) {
+  // Any frame can post, a foreign one too: a text is measured and its key found before
+  // anything parses it.
+  if (std::optional<std::string> refused = posted_text_refusal(text, host_.invoke_key())) {
+    dropped_.write(*refused, DroppedMessageLog::Clock::now());
+    return;
+  }
   // Every answer to this text belongs to the document that posted it, the one shown now.
   handle_posted_message(
       text, std::move(page_url), [this, &label] { return host_.has_webview(label); },
       [this, &label](InvokeRequest invoke, ReplyPath reply) {
-        entry(label, std::move(invoke), std::move(reply));
+        return entry(label, std::move(invoke), std::move(reply));
       },
       [this, document = host_.current_document(label)](PostedReply posted) {
         if (auto* evaluation = std::get_if<ScriptEvaluation>(&posted)) {
@@ -81,28 +91,29 @@ void Bridge::on_posted_message(const std::string& label, std::string text,
       });
 }
 
-void Bridge::entry(const std::string& label, InvokeRequest request, ReplyPath reply) {
+bool Bridge::entry(const std::string& label, InvokeRequest request, ReplyPath reply) {
   if (!invoke_key_matches(request.invoke_key, host_.invoke_key())) {
-    // The call stays pending: a page without the key learns nothing, not even a refusal.
-    diagnostics_ << invoke_key_mismatch_line(request.invoke_key, request.cmd) << '\n';
-    return;
+    // No reply: a page without the key learns nothing from the bridge, not even a refusal.
+    dropped_.write(invoke_key_mismatch_line(request.invoke_key, request.cmd),
+                   DroppedMessageLog::Clock::now());
+    return false;
   }
   auto admitted = permissions_->check(request.cmd, label, label, request.page_url);
   if (!admitted) {
     reply(Reply::fail(admitted.error().message));
-    return;
+    return true;
   }
   // The calling document: requests reach the main thread in the order the engine reports
   // them, so the document shown now is the one that sent this.
   const DocumentRef caller = host_.current_document(label);
   if (request.cmd == channel_fetch_command) {
     reply(fetch_channel_data(channel_queue_, request.headers, caller));
-    return;
+    return true;
   }
   const CommandHandler* handler = commands_.find(request.cmd);
   if (!handler) {
     reply(Reply::fail(admitted->name.not_found_text()));
-    return;
+    return true;
   }
   handler->run(Invocation{
       .window_label = label,
@@ -113,6 +124,7 @@ void Bridge::entry(const std::string& label, InvokeRequest request, ReplyPath re
       .headers = std::move(request.headers),
       .reply = std::move(reply),
   });
+  return true;
 }
 
 std::shared_ptr<PageChannel> Bridge::page_channel(std::uint32_t callback_id,

@@ -13,6 +13,7 @@
 #include "bridge/host.h"
 #include "bridge/message.h"
 #include "bridge/permissions/permission_authority.h"
+#include "bridge/transport/dropped_message_log.h"
 #include "platform/shell.h"
 
 namespace keymoor::bridge {
@@ -21,7 +22,9 @@ namespace keymoor::bridge {
 // (invoke key, permission check, dispatch) and the shared state of the commands.
 class Bridge {
  public:
-  // `diagnostics` receives the one-line notes of the message entry (standard error).
+  // `diagnostics` receives the one-line notes about dropped messages (standard error), at a
+  // bounded rate (see DroppedMessageLog); a count of lines held back is written when the
+  // bridge goes.
   static Result<std::unique_ptr<Bridge>> create(Host& host, Settings settings,
                                                 std::ostream& diagnostics);
   ~Bridge();
@@ -31,14 +34,17 @@ class Bridge {
   // The document-start scripts of a web view with this label.
   std::vector<std::string> bootstrap(const std::string& label) const;
 
-  // The endpoints of the web view `label` (main thread).
+  // The endpoints of the web view `label` (main thread). A request without the process's
+  // invoke key is answered at once with a bare 403; a posted text longer than
+  // kMaxPostedMessageBytes, or that does not end with the key, is dropped unread.
   void on_protocol(const std::string& label, platform::ProtocolRequest request,
                    platform::ProtocolResponder respond);
   void on_posted_message(const std::string& label, std::string text, std::string page_url);
 
   // The message entry, common to both transports (main thread). Answers through `reply`
-  // exactly once, or never when the invoke key does not match.
-  void entry(const std::string& label, InvokeRequest request, ReplyPath reply);
+  // exactly once and returns true; when the invoke key does not match, notes the message on
+  // the diagnostics, never calls `reply` and returns false.
+  [[nodiscard]] bool entry(const std::string& label, InvokeRequest request, ReplyPath reply);
 
   // A page channel to callback `callback_id` of `document`, for a command that received the
   // channel argument; its messages go to that document only.
@@ -61,7 +67,7 @@ class Bridge {
   Host& host_;
   Settings settings_;
   std::unique_ptr<PermissionAuthority> permissions_;
-  std::ostream& diagnostics_;
+  DroppedMessageLog dropped_;  // main thread
   CommandRegistry commands_;
   ChannelDataQueue channel_queue_;
   WorkerPool workers_;  // last: joined first, while everything its tasks use still exists

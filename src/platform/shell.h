@@ -7,8 +7,10 @@
 // Threads: the main thread creates the shell, runs its loop and owns every window, web view,
 // tray icon and menu. Unless a method says "any thread", call it on the main thread only.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -229,6 +231,10 @@ struct WindowDescription {
   // same-document changes of the address are). Texts that arrive while the view holds no
   // committed document are dropped.
   std::function<void(std::string text, std::string page_url)> on_posted_message;
+  // The longest text on_posted_message takes, in bytes of UTF-8. Every frame can post, so a
+  // back end that can tell a text's length before copying it out of the engine drops longer
+  // ones unseen and without a word; the handler checks again what reaches it.
+  std::size_t max_posted_message_bytes = std::numeric_limits<std::size_t>::max();
   std::function<void(WindowEvent&)> on_event;
 };
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "bridge/bridge.h"
+#include "bridge/transport/posted_message.h"
 #include "window/centring.h"
 #include "window/navigation.h"
 
@@ -63,6 +64,7 @@ platform::WindowDescription main_window_description(app::Application& applicatio
     description.on_posted_message = [bridge, label](std::string text, std::string page_url) {
       bridge->on_posted_message(label, std::move(text), std::move(page_url));
     };
+    description.max_posted_message_bytes = bridge::kMaxPostedMessageBytes;
   }
   return description;
 }

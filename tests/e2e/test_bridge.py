@@ -18,6 +18,7 @@ from harness import CLIENT_SIZE, SCREEN, STEP_TIMEOUT, WINDOW_TITLE
 FALLBACK_WARNING = ("IPC custom protocol failed, Bridge will now use the postMessage interface "
                     "instead")
 NOT_FOUND = "Command {} not found"
+DROPPED_LINE = 'bridge: dropped "{}": invoke key "{}" is not this process\'s key'
 NOT_ALLOWED = "Command {} not allowed by ACL"
 ENDPOINT = "ipc://localhost/plugin%3Aapp%7Cversion"
 
@@ -91,7 +92,8 @@ OPTIONS = {
 
 # Raw requests to the endpoint that a page can make without the invoke key, and the answer
 # (status, body). A made-up key passes the decoder's own checks, so every later check is
-# reachable; such a request is never answered when it decodes (see the pending cases).
+# reachable; such a request, when it decodes, gets an answer the page cannot read (see the
+# made-up key cases).
 WRONG = {"Bridge-Invoke-Key": KEY_OVER_PROTOCOL}
 IDS = {"Bridge-Callback": "1", "Bridge-Error": "2"}
 DECODING_CASES = [
@@ -189,17 +191,19 @@ class Bridge(BridgeTestCase):
         ]
         steps += [{"id": case, "kind": "fetch", "method": method, "headers": headers}
                   for case, method, headers, _, _ in DECODING_CASES]
-        # Calls that must stay pending: a made-up key over either transport. A posted text
-        # without any key, or that is no bridge message, is answered on the console only.
+        # A made-up key over either transport: the request fails as on a network error, the
+        # posted calls stay pending. A posted text that does not end with the process's key is
+        # dropped unread, so a bad header behind a made-up key is never looked at, and text
+        # that is no bridge message gets no answer on the console either.
         steps += [
-            {"id": "wrong key over the protocol", "kind": "pending", "fetch": True,
+            {"id": "wrong key over the protocol", "kind": "fetch",
              "headers": {**WRONG, **IDS, "Content-Type": "application/json"}, "body": "{}"},
             posted("wrong key over posts", VERSION, KEY_OVER_POSTS),
             posted("no key over posts", VERSION, None),
             posted("bad header", VERSION, KEY_OVER_POSTS, options={"headers": {"Bad Name": "v"}}),
             {"id": "not a message", "kind": "post", "text": "not json"},
             invoke_step("still answering", VERSION),
-            {"id": "console", "kind": "seen", "atLeast": {"errors": 3}},
+            {"id": "console", "kind": "seen"},
             {"id": "to the sub-domain", "kind": "click"},
         ]
         sub_domain = [invoke_step(cmd, cmd, {}) for cmd in (
@@ -292,27 +296,29 @@ class Bridge(BridgeTestCase):
                 self.assertEqual({"outcome": "response", "status": status, "contentType": kind,
                                   "bridgeResponse": None, "body": body}, results[case])
 
-        # Made-up keys: the calls stay pending and standard error names the keys sent, no other.
+        # Made-up keys: the request fails, the posted calls stay pending, and standard error
+        # has one line for each, naming the keys sent and no other.
         run = probe.run
         self.assert_call(results, "still answering", "ok", "1.0.6")
-        for key in (KEY_OVER_PROTOCOL, KEY_OVER_POSTS):
-            self.wait_for_stderr(run, re.escape(key))
+        with self.subTest("a made-up key over the protocol gets an answer the page cannot read"):
+            self.assertEqual({"outcome": "failed", "value": "TypeError: Load failed"},
+                             results["wrong key over the protocol"])
+        for key, count in ((KEY_OVER_PROTOCOL, 1), (KEY_OVER_POSTS, 2)):
+            self.wait_for_stderr(run, re.escape(key), count)
         since = max(r.at for r in probe.reports("step"))
         self.wait_quiet(run, probe.doc, since)
         with self.subTest("made-up keys"):
             self.assertEqual({}, probe.settled())
             keys = Z85_KEY.findall(run.process.stderr())
             self.assertLessEqual(set(keys), {KEY_OVER_PROTOCOL, KEY_OVER_POSTS}, keys)
-            lines = self.stderr_lines(run, "invoke key")
-            self.assertEqual(2, len(lines), lines)
-        with self.subTest("posted texts that are no bridge message"):
-            seen = results["console"]["value"]
-            self.assertEqual([], seen["warnings"])
-            errors = seen["errors"]
-            self.assertEqual(3, len(errors), errors)
-            self.assertEqual(["JSON error: missing field `__BRIDGE_INVOKE_KEY__`",
-                              "JSON error: invalid header `Bad Name` `v`"], errors[:2])
-            self.assertRegex(errors[2], r"^JSON error: \S")  # the parser's own words
+            posts = 'bridge: dropped "": invoke key "{}" is not this process\'s key'
+            self.assertEqual([DROPPED_LINE.format(VERSION, KEY_OVER_PROTOCOL),
+                              posts.format(KEY_OVER_POSTS), posts.format(""),
+                              posts.format(KEY_OVER_POSTS), posts.format("")],
+                             self.stderr_lines(run, "invoke key"))
+        with self.subTest("posted texts without the key get no answer on the console"):
+            self.assertEqual({"warnings": [], "errors": []},
+                             {k: results["console"]["value"][k] for k in ("warnings", "errors")})
 
         # The same calls from a page of a sub-domain, then from another port of the service.
         since = self.click_page(run)
@@ -404,9 +410,9 @@ class Bridge(BridgeTestCase):
             {"id": "blob without key", "kind": "fetch", "body": "blob"},
             {"id": "file without key", "kind": "fetch", "body": "file"},
             {"id": "form without key", "kind": "fetch", "body": "form-blob"},
-            {"id": "blob with a made-up key", "kind": "pending", "fetch": True, "body": "blob",
+            {"id": "blob with a made-up key", "kind": "fetch", "body": "blob",
              "headers": {"Bridge-Invoke-Key": KEY_WITH_BLOB, **IDS}},
-            {"id": "file with a made-up key", "kind": "pending", "fetch": True, "body": "file",
+            {"id": "file with a made-up key", "kind": "fetch", "body": "file",
              "headers": {"Bridge-Invoke-Key": KEY_WITH_BLOB, **IDS}},
             {"id": "form with a made-up key", "kind": "fetch", "body": "form-blob",
              "headers": {"Bridge-Invoke-Key": KEY_WITH_BLOB, **IDS}},
@@ -469,6 +475,10 @@ class Bridge(BridgeTestCase):
             self.assertEqual({"outcome": "ok", "value": [
                 [kind, 500, "missing Bridge-Invoke-Key header"]
                 for kind in ("blob", "file", "form-blob")]}, results["worker"])
+        for case in ("blob with a made-up key", "file with a made-up key"):
+            with self.subTest(case):
+                self.assertEqual({"outcome": "failed", "value": "TypeError: Load failed"},
+                                 results[case])
         with self.subTest("form with a made-up key"):
             found = results["form with a made-up key"]
             self.assertEqual(missing_key, found | {"body": missing_key["body"]})

@@ -324,6 +324,10 @@ test('after a failed request the page warns once and posts every message', async
       cmd: 'plugin:app|name', callback: 13, error: 14,
       options: { customProtocolIpcBlocked: true }, payload: null, __BRIDGE_INVOKE_KEY__: KEY,
     });
+    // The shell reads the key at the end of the text before it parses anything.
+    for (const text of page.posted) {
+      assert.ok(text.endsWith(',"__BRIDGE_INVOKE_KEY__":"' + KEY + '"}'), text);
+    }
 
     // Replies now come as evaluated scripts.
     page.run('window.__BRIDGE_INTERNALS__.runCallback(11, "1.0.6")');

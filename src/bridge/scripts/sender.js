@@ -70,6 +70,7 @@
 
   // The message is encoded without the key, which is then added to the text as its last
   // member: the encoder's replacer and the page's toJSON methods see the message, never the key.
+  // The shell looks for the key there, at the very end, before it parses anything.
   function sendToPostedMessages(message) {
     const encoded = encodePayload({
       cmd: message.cmd,

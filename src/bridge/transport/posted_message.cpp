@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "bridge/json_text.h"
+#include "bridge/transport/invoke_key_check.h"
 #include "bridge/transport/one_shot_reply.h"
 #include "bridge/transport/protocol_headers.h"
 
@@ -76,6 +77,26 @@ Result<Headers> headers_option(const json& options) {
   return headers;
 }
 
+constexpr std::string_view kKeyName = "\"__BRIDGE_INVOKE_KEY__\"";
+
+// Where `text[0, end)` ends once JSON white space at its end is left out.
+std::size_t before_space(std::string_view text, std::size_t end) {
+  while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\t' || text[end - 1] == '\n' ||
+                     text[end - 1] == '\r')) {
+    --end;
+  }
+  return end;
+}
+
+// Whether `text[0, end)` ends with `token` once white space is left out; `end` then moves to
+// where the token starts.
+bool ends_with_token(std::string_view text, std::size_t& end, std::string_view token) {
+  const std::size_t stop = before_space(text, end);
+  if (stop < token.size() || text.substr(stop - token.size(), token.size()) != token) return false;
+  end = stop - token.size();
+  return true;
+}
+
 Result<bool> blocked_option(const json& options) {
   const auto it = options.find("customProtocolIpcBlocked");
   if (it == options.end() || it->is_null()) return false;
@@ -86,6 +107,37 @@ Result<bool> blocked_option(const json& options) {
 }
 
 }  // namespace
+
+std::optional<std::string_view> trailing_invoke_key(std::string_view text) {
+  std::size_t end = text.size();
+  if (!ends_with_token(text, end, "}") || !ends_with_token(text, end, "\"")) return std::nullopt;
+  const std::size_t closing = end;
+  const std::size_t opening = closing == 0 ? std::string_view::npos : text.rfind('"', closing - 1);
+  if (opening == std::string_view::npos) return std::nullopt;
+  const std::string_view key = text.substr(opening + 1, closing - opening - 1);
+  if (key.find('\\') != std::string_view::npos) return std::nullopt;
+  end = opening;
+  if (!ends_with_token(text, end, ":") || !ends_with_token(text, end, kKeyName)) {
+    return std::nullopt;
+  }
+  end = before_space(text, end);
+  if (end == 0 || (text[end - 1] != ',' && text[end - 1] != '{')) return std::nullopt;
+  return key;
+}
+
+std::optional<std::string> posted_text_refusal(std::string_view text,
+                                               std::string_view invoke_key) {
+  if (text.size() > kMaxPostedMessageBytes) return posted_text_too_long_line(text.size());
+  const std::optional<std::string_view> key = trailing_invoke_key(text);
+  if (key && invoke_key_matches(*key, invoke_key)) return std::nullopt;
+  return invoke_key_mismatch_line(key.value_or(""), "");
+}
+
+std::string posted_text_too_long_line(std::size_t size) {
+  return "bridge: dropped a posted text of " + std::to_string(size) +
+         " bytes: bridge messages have at most " + std::to_string(kMaxPostedMessageBytes) +
+         " bytes";
+}
 
 Result<PostedMessage> parse_posted_message(std::string_view text) {
   Result<json> parsed = parse_json_text(text);
@@ -147,7 +199,7 @@ InvokeRequest posted_invoke_request(PostedMessage message, std::string page_url)
 
 void handle_posted_message(std::string_view text, std::string page_url,
                            const std::function<bool()>& webview_exists,
-                           const std::function<void(InvokeRequest, ReplyPath)>& entry,
+                           const std::function<bool(InvokeRequest, ReplyPath)>& entry,
                            std::function<void(PostedReply)> deliver) {
   if (!webview_exists()) return;
   Result<PostedMessage> message = parse_posted_message(text);
@@ -159,10 +211,10 @@ void handle_posted_message(std::string_view text, std::string page_url,
       reply_channels_for(message->custom_protocol_ipc_blocked, message->cmd);
   const std::uint32_t callback = message->callback;
   const std::uint32_t error = message->error;
-  entry(posted_invoke_request(std::move(*message), std::move(page_url)),
-        one_shot([deliver = std::move(deliver), callback, error, channels](Reply reply) {
-          deliver(posted_reply(std::move(reply), callback, error, channels));
-        }));
+  (void)entry(posted_invoke_request(std::move(*message), std::move(page_url)),
+              one_shot([deliver = std::move(deliver), callback, error, channels](Reply reply) {
+                deliver(posted_reply(std::move(reply), callback, error, channels));
+              }));
 }
 
 }  // namespace keymoor::bridge

@@ -74,9 +74,15 @@ ProtocolResponse reply_response(Reply reply) {
   return with_cors(std::move(response));
 }
 
+ProtocolResponse key_refused_response() {
+  ProtocolResponse response;
+  response.status = 403;
+  return response;
+}
+
 void handle_protocol_request(platform::ProtocolRequest request,
                              const std::function<bool()>& webview_exists,
-                             const std::function<void(InvokeRequest, ReplyPath)>& entry,
+                             const std::function<bool(InvokeRequest, ReplyPath)>& entry,
                              platform::ProtocolResponder respond) {
   if (request.method == "OPTIONS") {
     respond(preflight_response());
@@ -95,9 +101,8 @@ void handle_protocol_request(platform::ProtocolRequest request,
     respond(decode_failure_response(invoke.error()));
     return;
   }
-  entry(std::move(*invoke), one_shot([respond = std::move(respond)](Reply reply) {
-          respond(reply_response(std::move(reply)));
-        }));
+  ReplyPath path = one_shot([respond](Reply reply) { respond(reply_response(std::move(reply))); });
+  if (!entry(std::move(*invoke), std::move(path))) respond(key_refused_response());
 }
 
 }  // namespace keymoor::bridge

@@ -7,9 +7,10 @@
 #include "support/error.h"
 
 // The "ipc" protocol endpoint of a web view: which answer each request gets, and the reply
-// path that turns a reply into a response. Every response built here carries
-// "access-control-allow-origin: *" and "access-control-expose-headers: Bridge-Response", so
-// that the page may read it and its `Bridge-Response` header.
+// path that turns a reply into a response. Every response built here but the refusal of a
+// wrong invoke key carries "access-control-allow-origin: *" and
+// "access-control-expose-headers: Bridge-Response", so that the page may read it and its
+// `Bridge-Response` header.
 namespace keymoor::bridge {
 
 // Answer to the web view's preflight: 200, empty body, "access-control-allow-headers: *".
@@ -23,14 +24,22 @@ platform::ProtocolResponse decode_failure_response(const Error& error);
 // 200 with `Bridge-Response` "ok" (JSON text as application/json, raw bytes as
 // application/octet-stream) or "error" (the failure value written as JSON, application/json).
 platform::ProtocolResponse reply_response(Reply reply);
+// 403 and nothing else: no header, not even those that let a page read a response, and no
+// body. The page's fetch fails as on a network error, so page code learns nothing and no
+// callback of the page-side sender runs.
+platform::ProtocolResponse key_refused_response();
 
 // Handles one request to the endpoint of one web view. OPTIONS is answered at once without
 // looking at any header. A POST is answered at once when the web view is gone or the request
 // does not decode; otherwise the invoke request goes to `entry` with a reply path that answers
-// through `respond` (from any thread, the first reply only). Any other method gets 405.
+// through `respond` (from any thread, the first reply only). When `entry` returns false (the
+// invoke key did not match, and the reply path is never called) the request is answered at
+// once with key_refused_response(): the engine keeps a request and its body until it is
+// answered, so one left pending would let any document grow the process without limit. Any
+// other method gets 405.
 void handle_protocol_request(platform::ProtocolRequest request,
                              const std::function<bool()>& webview_exists,
-                             const std::function<void(InvokeRequest, ReplyPath)>& entry,
+                             const std::function<bool(InvokeRequest, ReplyPath)>& entry,
                              platform::ProtocolResponder respond);
 
 }  // namespace keymoor::bridge

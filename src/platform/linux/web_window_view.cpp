@@ -44,6 +44,18 @@ bool same_origin(const char* a, const std::string& b) {
   return same;
 }
 
+// Whether a string value has more than `limit` UTF-16 code units, read without copying the
+// text out of the engine (a posting frame may be foreign, its text hundreds of MB). The text's
+// UTF-8 form has at least as many bytes as it has code units.
+bool longer_than(JSCValue* text, std::size_t limit) {
+  JSCValue* length = jsc_value_object_get_property(text, "length");
+  if (length == nullptr) return false;
+  const bool longer =
+      jsc_value_is_number(length) && jsc_value_to_double(length) > static_cast<double>(limit);
+  g_object_unref(length);
+  return longer;
+}
+
 void add_top_frame_script(WebKitUserContentManager* content, const char* source) {
   WebKitUserScript* script =
       webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -177,6 +189,7 @@ void WebWindow::on_script_message(WebKitUserContentManager*, WebKitJavascriptRes
   if (self->committed_document_.empty()) return;
   JSCValue* value = webkit_javascript_result_get_js_value(result);
   if (!jsc_value_is_string(value)) return;  // the channel carries texts only
+  if (longer_than(value, self->description_.max_posted_message_bytes)) return;
   char* text = jsc_value_to_string(value);
   // The engine does not say which frame posted. Only the top-level document knows the invoke
   // key: window.ipc and the bridge's scripts are injected into the top frame alone, and a

@@ -270,7 +270,8 @@
     },
     fetch: rawFetch,
     // Posts a text straight to window.ipc: `text` as it is, or `message` with the ids of two
-    // watched callbacks of this page (which must never be called) and the key it names.
+    // watched callbacks of this page (which must never be called) and the key it names, which
+    // is written last, as the page-side sender writes it.
     post: function (step) {
       let text = step.text;
       if (step.message) {
@@ -280,6 +281,11 @@
           message.error = bridge().transformCallback(reject, true);
         });
         watchPending(step.id, watched);
+        if ('__BRIDGE_INVOKE_KEY__' in message) {
+          const key = message.__BRIDGE_INVOKE_KEY__;
+          delete message.__BRIDGE_INVOKE_KEY__;
+          message.__BRIDGE_INVOKE_KEY__ = key;
+        }
         text = JSON.stringify(message);
       }
       window.ipc.postMessage(text);

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <limits>
+#include <sstream>
 
+#include "bridge/transport/posted_message.h"
 #include "support/app_fixture.h"
 #include "window/navigation.h"
 
@@ -25,6 +29,17 @@ TEST(MainWindow, IsDescribedWithEveryAttributeOfTheProgram) {
   ASSERT_TRUE(d.icon);
   EXPECT_EQ(d.icon->rgba.size(), 262144u);
   EXPECT_TRUE(d.on_navigation && d.on_page_load && d.on_event);
+}
+
+TEST(MainWindow, HandsTheBridgesEndpointsAndTextLimitToTheWebView) {
+  AppFixture f;
+  EXPECT_EQ(main_window_description(f.application).max_posted_message_bytes,
+            std::numeric_limits<std::size_t>::max());  // no bridge, no endpoints
+  std::ostringstream diagnostics;
+  ASSERT_TRUE(f.application.start_bridge(diagnostics));
+  platform::WindowDescription d = main_window_description(f.application);
+  EXPECT_TRUE(d.on_protocol && d.on_posted_message);
+  EXPECT_EQ(d.max_posted_message_bytes, bridge::kMaxPostedMessageBytes);
 }
 
 TEST(MainWindow, IsCreatedCentredOnThePrimaryMonitorsWorkArea) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -169,6 +170,100 @@ TEST(PostedMessage, FailsNamingTheMemberAtFault) {
   }
 }
 
+// A key of the real alphabet, with the characters that look like JSON punctuation.
+constexpr std::string_view kKey = "Hx0.&[A=7r}Qd#b-9^Zp";
+
+TEST(PostedMessage, TheKeyIsFoundAsTheLastMemberWithoutParsing) {
+  struct Row {
+    std::string_view name;
+    std::string text;
+    std::optional<std::string_view> key;
+  };
+  const std::string key(kKey);
+  const Row rows[] = {
+      {"last member", R"({"cmd":"c","callback":1,"__BRIDGE_INVOKE_KEY__":")" + key + "\"}", kKey},
+      {"white space between every token",
+       "{\"cmd\":\"c\" ,\n \"__BRIDGE_INVOKE_KEY__\"\t:\r\n \"" + key + "\" \n}\n ", kKey},
+      {"only member", R"({"__BRIDGE_INVOKE_KEY__":")" + key + "\"}", kKey},
+      {"empty key", R"({"cmd":"c","__BRIDGE_INVOKE_KEY__":""})", ""},
+      {"as the sender writes it",
+       R"({"cmd":"c","payload":{"a":[1,"}"]},"__BRIDGE_INVOKE_KEY__":")" + key + "\"}", kKey},
+      {"members with the same name, the last counts",
+       R"({"__BRIDGE_INVOKE_KEY__":"first","cmd":"c","__BRIDGE_INVOKE_KEY__":"last"})", "last"},
+      {"no key", R"({"cmd":"c","callback":1})", std::nullopt},
+      {"key in the middle only", R"({"__BRIDGE_INVOKE_KEY__":")" + key + R"(","cmd":"c"})",
+       std::nullopt},
+      {"key inside a nested object", R"({"p":{"__BRIDGE_INVOKE_KEY__":")" + key + "\"}}",
+       std::nullopt},
+      {"cut after the key", R"({"cmd":"c","__BRIDGE_INVOKE_KEY__":")" + key + "\"", std::nullopt},
+      {"cut inside the key", R"({"cmd":"c","__BRIDGE_INVOKE_KEY__":")" + key, std::nullopt},
+      {"cut inside the name", R"(BRIDGE_INVOKE_KEY__":")" + key + "\"}", std::nullopt},
+      {"key member inside a string, its quotes escaped",
+       R"({"payload":"\"__BRIDGE_INVOKE_KEY__\":\")" + key + "\"}", std::nullopt},
+      {"name's opening quote escaped",
+       R"({"a":"x\"__BRIDGE_INVOKE_KEY__":")" + key + "\"}", std::nullopt},
+      {"backslash in the value", R"({"__BRIDGE_INVOKE_KEY__":"a\\b"})", std::nullopt},
+      {"escaped quote in the value", R"({"__BRIDGE_INVOKE_KEY__":"a\"b"})", std::nullopt},
+      {"another name ending the same", R"({"x__BRIDGE_INVOKE_KEY__":")" + key + "\"}",
+       std::nullopt},
+      {"value not a string", R"({"__BRIDGE_INVOKE_KEY__":5})", std::nullopt},
+      {"not an object", R"(["__BRIDGE_INVOKE_KEY__",")" + key + "\"]", std::nullopt},
+      {"only the end of one", "\"}", std::nullopt},
+      {"empty text", "", std::nullopt},
+      {"only white space", " \n\t\r", std::nullopt},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(trailing_invoke_key(row.text), row.key);
+  }
+}
+
+TEST(PostedMessage, TheParserTakesTheSameKeyAsTheScan) {
+  const std::string text =
+      R"({"__BRIDGE_INVOKE_KEY__":"first","cmd":"c","callback":1,"error":2,"payload":{},)"
+      R"("__BRIDGE_INVOKE_KEY__":"last"})";
+  const Result<PostedMessage> parsed = parse_posted_message(text);
+  ASSERT_TRUE(parsed.has_value()) << parsed.error().message;
+  EXPECT_EQ(std::optional<std::string_view>(parsed->invoke_key), trailing_invoke_key(text));
+}
+
+TEST(PostedMessage, TextsAreRefusedUnreadForTheirSizeOrKey) {
+  const std::string key(kKey);
+  const std::string head = R"({"cmd":"plugin:app|version","payload":")";
+  const std::string tail = R"(","__BRIDGE_INVOKE_KEY__":")" + key + "\"}";
+  // A text of exactly `size` bytes ending with `ending`.
+  const auto sized = [&](std::size_t size, const std::string& ending) {
+    return head + std::string(size - head.size() - ending.size(), 'x') + ending;
+  };
+  const std::string at_limit = sized(kMaxPostedMessageBytes, tail);
+  ASSERT_EQ(at_limit.size(), 16U * 1024 * 1024);
+  struct Row {
+    std::string_view name;
+    std::string text;
+    std::optional<std::string> refusal;
+  };
+  const Row rows[] = {
+      {"the key, at the limit", at_limit, std::nullopt},
+      {"the key, small", head + tail, std::nullopt},
+      {"one byte over the limit", sized(kMaxPostedMessageBytes + 1, tail),
+       "bridge: dropped a posted text of 16777217 bytes: bridge messages have at most 16777216 "
+       "bytes"},
+      {"over the limit without a key", sized(kMaxPostedMessageBytes + 1, "\"}"),
+       "bridge: dropped a posted text of 16777217 bytes: bridge messages have at most 16777216 "
+       "bytes"},
+      {"a wrong key", head + R"(","__BRIDGE_INVOKE_KEY__":"Hx0.&[A=7r}Qd#b-9^Zq"})",
+       "bridge: dropped \"\": invoke key \"Hx0.&[A=7r}Qd#b-9^Zq\" is not this process's key"},
+      {"the key, not last", R"({"__BRIDGE_INVOKE_KEY__":")" + key + R"(","cmd":"c"})",
+       "bridge: dropped \"\": invoke key \"\" is not this process's key"},
+      {"not JSON", "not json", "bridge: dropped \"\": invoke key \"\" is not this process's key"},
+      {"empty text", "", "bridge: dropped \"\": invoke key \"\" is not this process's key"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(posted_text_refusal(row.text, kKey), row.refusal);
+  }
+}
+
 TEST(PostedMessage, ErrorScriptLogsTheDescriptionAsAJsonString) {
   EXPECT_EQ(posted_message_error_script(Error{"missing field `cmd`"}),
             R"(console.error("JSON error: missing field `cmd`"))");
@@ -257,6 +352,7 @@ TEST(PostedMessageEndpoint, ParsesHandsOnAndAnswersOnce) {
         [&](InvokeRequest invoke, ReplyPath reply) {
           entered.push_back(std::move(invoke));
           reply_paths.push_back(std::move(reply));
+          return true;
         },
         [&](PostedReply reply) { delivered.push_back(std::move(reply)); });
   };

@@ -57,6 +57,7 @@ struct Exchange {
   std::vector<InvokeRequest> entered;
   std::vector<ReplyPath> reply_paths;
   int webview_lookups = 0;
+  bool key_matches = true;  // what the entry says
 
   void send(ProtocolRequest request, bool webview_exists = true) {
     handle_protocol_request(
@@ -68,6 +69,7 @@ struct Exchange {
         [this](InvokeRequest invoke, ReplyPath reply) {
           entered.push_back(std::move(invoke));
           reply_paths.push_back(std::move(reply));
+          return key_matches;
         },
         [this](ProtocolResponse response) { responses.push_back(std::move(response)); });
   }
@@ -171,7 +173,22 @@ TEST(ProtocolEndpoint, OnlyTheFirstReplyIsAnswered) {
   EXPECT_EQ(text_of(exchange.responses[0].body), "1");
 }
 
-TEST(ProtocolEndpoint, EveryResponseCarriesTheCorsHeaders) {
+TEST(ProtocolEndpoint, AWrongKeyIsAnsweredAtOnceWithABare403) {
+  Exchange exchange;
+  exchange.key_matches = false;
+  exchange.send(good_post());
+  ASSERT_EQ(exchange.entered.size(), 1U);
+  ASSERT_EQ(exchange.responses.size(), 1U);
+  const ProtocolResponse& response = exchange.responses[0];
+  EXPECT_EQ(response.status, 403);
+  // Not even the headers that let a page read a response: its fetch fails as on a network
+  // error, and the page-side sender calls no callback.
+  EXPECT_TRUE(response.headers.empty());
+  EXPECT_TRUE(response.body.empty());
+  EXPECT_TRUE(key_refused_response().headers.empty());
+}
+
+TEST(ProtocolEndpoint, EveryResponseButTheKeyRefusalCarriesTheCorsHeaders) {
   std::vector<std::pair<std::string, ProtocolResponse>> responses = {
       {"preflight", preflight_response()},
       {"405", method_not_allowed_response()},
