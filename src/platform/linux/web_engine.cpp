@@ -74,7 +74,7 @@ Result<std::unique_ptr<WebEngine>> WebEngine::create(
   // Both before the first web process starts: it reads them once.
   webkit_web_context_set_web_extensions_directory(context, folder->c_str());
   webkit_web_context_set_web_extensions_initialization_user_data(
-      context, g_variant_new("(ss)", engine->channel_->address().c_str(),
+      context, g_variant_new("(ss)", engine->channel_->socket_path().c_str(),
                              engine->channel_->token().c_str()));
 
   register_protocol(context);
