@@ -2,8 +2,9 @@
 
 Checked from outside: the program's web process lives in mount, network, process-id and host-name
 namespaces other than the program's, under a seccomp filter. The socket over which it asks for
-navigation verdicts sits in a private folder that goes with the program; connections that do not
-show the token, or come in crowds, cost the program nothing lasting and do not stop it judging.
+navigation verdicts sits in a private folder that goes with the program (and that the next run
+removes when the program was killed); connections that do not show the token, or come in crowds,
+cost the program nothing lasting and do not stop it judging.
 When the sandbox cannot start, the program ends with status 101 and one line saying why, before
 any page is loaded.
 """
@@ -105,9 +106,11 @@ class WebProcessSandbox(E2ETestCase):
         return sorted(pathlib.Path(env[base]).glob("keymoor-navigation-*"))
 
     def start_and_find_socket(self, env: dict[str, str], base: str):
+        """Starts the program and finds its socket's folder: the one that was not there."""
+        before = set(self.socket_folders(env, base))
         run = self.start_program(f"link.html?href={q(FOREIGN)}", env=env)
         hooked = self.wait_until_hooked(run)
-        folders = self.socket_folders(env, base)
+        folders = [f for f in self.socket_folders(env, base) if f not in before]
         self.assertEqual(1, len(folders), folders)
         return run, hooked, folders[0]
 
@@ -132,8 +135,8 @@ class WebProcessSandbox(E2ETestCase):
         print(f"\nweb processes under the program: {len(processes)}")
         for pid in processes:
             with self.subTest(web_process=pid):
-                # System V IPC stays shared with the program under X11: the engine lets the
-                # web process draw through the X server's shared memory.
+                # Under X11 the engine does not unshare System V IPC for the web process
+                # (only for its bus proxy), so that namespace is not compared.
                 kinds = ("mnt", "net", "pid", "uts")
                 self.assertEqual([], [k for k in kinds
                                       if namespace(pid, k) == namespace(run.pid, k)],
@@ -158,6 +161,41 @@ class WebProcessSandbox(E2ETestCase):
         self.assert_foreign_link_judged(run, hooked.query["doc"])
         self.quit(run)
         self.assertEqual([], self.socket_folders(env, "TMPDIR"))
+
+    def test_folders_of_killed_runs_are_removed_and_others_kept(self):
+        env = self.program_env()
+        runtime = pathlib.Path(env["XDG_RUNTIME_DIR"])
+        long_ago = time.time() - 3600
+        live = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.addCleanup(live.close)
+
+        def plant(name: str, *, listening: bool = False, age: float | None = long_ago,
+                  with_socket: bool = True) -> pathlib.Path:
+            folder = runtime / name
+            folder.mkdir(mode=0o700)
+            if with_socket:
+                path = folder / "socket"
+                holder = live if listening else socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+                holder.bind(str(path))
+                if listening:
+                    holder.listen(1)
+                else:
+                    holder.close()  # the file stays, nobody listens
+                if age is not None:
+                    os.utime(path, (age, age))
+            return folder
+
+        killed = plant("keymoor-navigation-KILLED")
+        kept = [plant("keymoor-navigation-ALIVE1", listening=True),
+                plant("keymoor-navigation-YOUNG1", age=None),  # its run may be starting
+                plant("keymoor-navigation-EMPTY1", with_socket=False),  # so may this one's
+                plant("another-program-OLDSOCK")]
+        contents = {f.name: sorted(os.listdir(f)) for f in kept}
+        run, _, own = self.start_and_find_socket(env, "XDG_RUNTIME_DIR")
+        self.assertFalse(killed.exists())
+        self.assertEqual(contents, {f.name: sorted(os.listdir(f)) for f in kept})
+        self.assertEqual(sorted([own.name] + [f.name for f in kept[:3]]),
+                         sorted(f.name for f in self.socket_folders(env, "XDG_RUNTIME_DIR")))
 
     def test_bad_and_crowding_connections_cost_nothing_and_judging_goes_on(self):
         env = self.program_env()
@@ -244,6 +282,11 @@ class SandboxCannotStart(E2ETestCase):
             ("no namespaces allowed", {}, [sys.executable, str(LAUNCHER)],
              [SANDBOX_FAILED + "a trial run of /usr/bin/bwrap failed: bwrap: Creating new "
               "namespace failed: Operation not permitted"]),
+            # The engine shows its bus proxy the folder of the bus's socket.
+            ("a session bus in a folder that is not there",
+             {"DBUS_SESSION_BUS_ADDRESS": f"unix:path={self.folder}/gone/bus"}, [],
+             [SANDBOX_FAILED + "a trial run of /usr/bin/bwrap failed: bwrap: Can't find source "
+              f"path {self.folder}/gone: No such file or directory"]),
             # The engine would show the web process folders beneath it.
             ("a data folder beneath a file", {"XDG_DATA_HOME": str(blocker / "share")}, [],
              [f"web view data is kept for this run only: cannot make {blocker}/share/"

@@ -4,12 +4,14 @@
 #include <glib.h>
 #include <sys/random.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <ctime>
 #include <utility>
 
 #include "platform/linux/os_error.h"
@@ -29,8 +31,11 @@ struct NavigationChannel::Connection {
 
 namespace {
 
+constexpr std::string_view folder_prefix = "keymoor-navigation-";
 constexpr std::string_view folder_pattern = "keymoor-navigation-XXXXXX";
 constexpr std::string_view socket_file = "socket";
+// A socket younger than this may belong to a run that has bound it and not yet listens.
+constexpr time_t stale_after_seconds = 60;
 
 Result<std::string> random_hex(std::size_t bytes) {
   std::string raw(bytes, '\0');
@@ -61,6 +66,46 @@ bool same_token(std::string_view a, std::string_view b) {
   return difference == 0;
 }
 
+bool nobody_listens(const std::string& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return false;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  // Non-blocking: a run whose queue of connections is full makes connect fail with EAGAIN.
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return false;
+  const bool refused = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) !=
+                           0 &&
+                       errno == ECONNREFUSED;
+  close(fd);
+  return refused;
+}
+
+// A run that was killed leaves its folder behind; in the temporary folder nothing clears it
+// before the next boot. Each new channel removes this user's folders whose socket nobody
+// listens on any more. A folder without a socket is left alone: its run may be starting.
+void remove_stale_folders(const std::string& base) {
+  GDir* entries = g_dir_open(base.c_str(), 0, nullptr);
+  if (entries == nullptr) return;
+  const time_t now = time(nullptr);
+  while (const char* name = g_dir_read_name(entries)) {
+    if (!std::string_view(name).starts_with(folder_prefix)) continue;
+    const std::string folder = base + "/" + name;
+    const std::string path = folder + "/" + std::string(socket_file);
+    struct stat folder_status {};
+    struct stat socket_status {};
+    if (lstat(folder.c_str(), &folder_status) != 0 || !S_ISDIR(folder_status.st_mode) ||
+        folder_status.st_uid != getuid() || lstat(path.c_str(), &socket_status) != 0 ||
+        !S_ISSOCK(socket_status.st_mode) || now - socket_status.st_mtime < stale_after_seconds ||
+        !nobody_listens(path)) {
+      continue;
+    }
+    // Best effort: what cannot be removed now is tried again by the next run.
+    if (unlink(path.c_str()) == 0) (void)rmdir(folder.c_str());
+  }
+  g_dir_close(entries);
+}
+
 // A new folder of this user's only, in the session's runtime folder (which the session clears
 // at its end) or else in the temporary folder: the first of the two in which the socket's path
 // fits a socket address.
@@ -73,6 +118,7 @@ Result<std::string> make_socket_folder() {
   const std::size_t tail = 1 + folder_pattern.size() + 1 + socket_file.size();
   for (std::size_t i = 0; i < count; ++i) {
     if (bases[i].size() + tail >= sizeof(sockaddr_un::sun_path)) continue;
+    remove_stale_folders(bases[i]);
     std::string folder = bases[i] + "/" + std::string(folder_pattern);
     if (g_mkdtemp_full(folder.data(), 0700) == nullptr) {
       return fail("cannot make the navigation socket's folder in " + bases[i] + ": " +

@@ -38,7 +38,8 @@ class NavigationChannel {
   static constexpr std::size_t accepts_per_wake_up = 16;
 
   // Makes the folder (mode 0700, a random name in $XDG_RUNTIME_DIR, or in the temporary
-  // folder when that is not set) and the socket in it.
+  // folder when that is not set) and the socket in it. Folders there that runs killed before
+  // they could tidy up have left, with a socket nobody listens on, are removed first.
   static Result<std::unique_ptr<NavigationChannel>> create(Judge judge);
   // Closes the connections and removes the socket and its folder.
   ~NavigationChannel();

@@ -3,7 +3,9 @@
 #include <glib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,13 +31,42 @@ std::string last_line(const char* text) {
   return std::string(rest);
 }
 
+// The folder of the session bus's socket when the environment names one by its path
+// ("unix:path=/run/user/1000/bus,guid=..."; several addresses are separated by ";").
+std::optional<std::string> session_bus_folder() {
+  const char* addresses = g_getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (addresses == nullptr) return std::nullopt;
+  std::string_view rest = addresses;
+  while (!rest.empty()) {
+    const std::string_view address = rest.substr(0, rest.find(';'));
+    rest.remove_prefix(std::min(rest.size(), address.size() + 1));
+    if (!address.starts_with("unix:")) continue;
+    std::string_view keys = address.substr(5);
+    while (!keys.empty()) {
+      const std::string_view pair = keys.substr(0, keys.find(','));
+      keys.remove_prefix(std::min(keys.size(), pair.size() + 1));
+      if (!pair.starts_with("path=")) continue;
+      gchar* path = g_uri_unescape_string(std::string(pair.substr(5)).c_str(), nullptr);
+      if (path == nullptr) return std::nullopt;
+      gchar* folder = g_path_get_dirname(path);
+      std::string found(folder);
+      g_free(folder);
+      g_free(path);
+      return found;
+    }
+  }
+  return std::nullopt;
+}
+
 // The namespaces the engine asks for, for the web process (mount, network, process ids, host
 // name) and for its bus proxy (System V IPC), with the mounts that need a namespace's rights:
 // a /proc of the new process-id namespace, a /dev and a /tmp of its own. The engine also shows
 // the web process files from the user's home and base folders, and bubblewrap refuses to start
-// when such a path runs through something that is not a folder (only a path that does not
-// exist is passed over), so those folders are shown here as well. Inside, bubblewrap itself
-// only prints its version, which needs nothing but the system's library folders.
+// when such a path runs through something that is not a folder or cannot be searched (only a
+// path that does not exist is passed over), so those folders are shown here as well; and it
+// shows its bus proxy the folder of the session bus's socket, which must exist. Inside,
+// bubblewrap itself only prints its version, which needs nothing but the system's library
+// folders.
 std::vector<std::string> trial_arguments() {
   std::vector<std::string> argv = {
       bubblewrap, "--unshare-uts", "--unshare-pid", "--unshare-net", "--unshare-ipc",
@@ -49,6 +80,9 @@ std::vector<std::string> trial_arguments() {
     if (folder == nullptr || !g_path_is_absolute(folder)) continue;
     // The trailing "." fails on a file too, as the engine's paths beneath the folder would.
     argv.insert(argv.end(), {"--ro-bind-try", std::string(folder) + "/.", folder});
+  }
+  if (const auto bus = session_bus_folder(); bus && g_path_is_absolute(bus->c_str())) {
+    argv.insert(argv.end(), {"--ro-bind", *bus, *bus});
   }
   argv.insert(argv.end(), {"--", bubblewrap, "--version"});
   return argv;
