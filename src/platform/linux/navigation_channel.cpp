@@ -141,7 +141,8 @@ Result<std::unique_ptr<NavigationChannel>> NavigationChannel::create(Judge judge
 
   sockaddr_un socket_address{};
   socket_address.sun_family = AF_UNIX;
-  std::memcpy(socket_address.sun_path, path.c_str(), path.size() + 1);  // fits: the folder was chosen so
+  // It fits: the folder was chosen so.
+  std::memcpy(socket_address.sun_path, path.c_str(), path.size() + 1);
   int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (listener < 0 ||
       bind(listener, reinterpret_cast<const sockaddr*>(&socket_address), sizeof socket_address) !=
@@ -149,8 +150,9 @@ Result<std::unique_ptr<NavigationChannel>> NavigationChannel::create(Judge judge
       listen(listener, 16) != 0) {
     const Error error = error_from_errno(errno);
     if (listener >= 0) close(listener);
-    unlink(path.c_str());
-    rmdir(folder->c_str());
+    // Whatever was made goes again; the error to report is the one above.
+    (void)unlink(path.c_str());
+    (void)rmdir(folder->c_str());
     return fail("cannot open the navigation socket " + path + ": " + error.message);
   }
   return std::unique_ptr<NavigationChannel>(new NavigationChannel(
