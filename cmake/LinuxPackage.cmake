@@ -6,7 +6,8 @@
 # into the staged program's bundle marker (cmake/PackageBundleKind.cmake): the installed
 # program's "bundle_type" answers "deb", while the build tree's program and what a plain
 # `cmake --install` writes name no kind. Dependencies are the Debian packages of the shared
-# libraries the program and its extension link, as dpkg-shlibdeps (dpkg-dev) finds them.
+# libraries the program and its extension link, as dpkg-shlibdeps (dpkg-dev) finds them, and
+# the two programs the engine runs its web process's sandbox with, which no library links.
 
 include_guard(GLOBAL)
 include(GNUInstallDirs)
@@ -33,6 +34,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Without them the program refuses to start (src/platform/linux/web_sandbox.h).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "bubblewrap, xdg-dbus-proxy")
 
 # What the step that marks the program needs; CPack hands every CPACK_ variable to its scripts.
 set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/PackageBundleKind.cmake")

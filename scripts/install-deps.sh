@@ -5,6 +5,9 @@ packages=(
   build-essential cmake ninja-build pkg-config clang-16 libclang-rt-16-dev libc++-16-dev libc++abi-16-dev clang-format
   libgtest-dev libgmock-dev googletest libbenchmark-dev nlohmann-json3-dev libre2-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev
+  # the web process's sandbox: the engine runs both from /usr/bin, and the program refuses to
+  # show pages without them
+  bubblewrap xdg-dbus-proxy
   xvfb xauth openbox trayer xdotool x11-utils imagemagick python3 procps tesseract-ocr nodejs
   # the Debian package (dpkg-shlibdeps is in dpkg-dev, below) and the checks of what it installs
   desktop-file-utils appstream

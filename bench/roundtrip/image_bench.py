@@ -90,8 +90,11 @@ PAGES = {"/program": page("program, image", PROGRAM), "/bare": page("bare, image
 def one_run(args: list[str], env: dict[str, str], server: Server) -> float:
     """Page milliseconds per exchange of one run."""
     home = pathlib.Path(tempfile.mkdtemp(prefix="keymoor-image-bench-"))
+    # No session bus, in a folder that exists: the web process's sandbox shows it to the bus
+    # proxy and cannot start without it.
     run_env = dict(env, HOME=str(home), XDG_CACHE_HOME=str(home / "cache"),
-                   XDG_DATA_HOME=str(home / "data"), XDG_CONFIG_HOME=str(home / "config"))
+                   XDG_DATA_HOME=str(home / "data"), XDG_CONFIG_HOME=str(home / "config"),
+                   DBUS_SESSION_BUS_ADDRESS=f"unix:path={home}/no-session-bus")
     try:
         result = run_until_results(args, run_env, server, 1, RUN_TIMEOUT)[0]
     finally:
@@ -118,8 +121,7 @@ def main() -> int:
            if k not in ("XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "WAYLAND_DISPLAY", "no_proxy",
                         "NO_PROXY", "LD_PRELOAD")}
     env.update(DISPLAY=display, http_proxy=proxy, HTTP_PROXY=proxy,
-               GIO_USE_PROXY_RESOLVER="libproxy", NO_AT_BRIDGE="1",
-               DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent/keymoor-bench-bus")
+               GIO_USE_PROXY_RESOLVER="libproxy", NO_AT_BRIDGE="1")
     kinds = {"program": [options.program],
              "bare": [options.bare, "http://keymoor.test/bare?" + query]}
     figures: dict[str, list[float]] = {"program": [], "bare": []}

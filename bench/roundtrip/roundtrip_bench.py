@@ -244,7 +244,10 @@ def one_run(args: list[str], env: dict[str, str], server: Server, calls: int
     stamps = home / "stamps"
     run_env = dict(env, HOME=str(home), XDG_CACHE_HOME=str(home / "cache"),
                    XDG_DATA_HOME=str(home / "data"), XDG_CONFIG_HOME=str(home / "config"),
-                   KEYMOOR_ROUNDTRIP_STAMPS=str(stamps))
+                   KEYMOOR_ROUNDTRIP_STAMPS=str(stamps),
+                   # No session bus, in a folder that exists: the web process's sandbox shows it
+                   # to the bus proxy and cannot start without it.
+                   DBUS_SESSION_BUS_ADDRESS=f"unix:path={home}/no-session-bus")
     results = run_until_results(args, run_env, server, 2, RUN_TIMEOUT)
 
     data = stamps.read_bytes() if stamps.exists() else b""
@@ -294,8 +297,7 @@ def main() -> int:
            if k not in ("XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "WAYLAND_DISPLAY", "no_proxy",
                         "NO_PROXY", "LD_PRELOAD")}
     env.update(DISPLAY=display, http_proxy=proxy, HTTP_PROXY=proxy,
-               GIO_USE_PROXY_RESOLVER="libproxy", NO_AT_BRIDGE="1", LD_PRELOAD=stamps,
-               DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent/keymoor-bench-bus")
+               GIO_USE_PROXY_RESOLVER="libproxy", NO_AT_BRIDGE="1", LD_PRELOAD=stamps)
     kinds = {"program": [options.program],
              "bare": [options.bare, "http://keymoor.test/bare/protocol?" + query]}
     page_ms: dict[tuple[str, str], list[float]] = {}

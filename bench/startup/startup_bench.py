@@ -129,8 +129,11 @@ def alive(pid: int) -> bool:
 
 def one_run(args: list[str], env: dict[str, str], server: Server) -> tuple[float, float, float]:
     home = tempfile.mkdtemp(prefix="keymoor-bench-")
+    # No session bus, in a folder that exists: the web process's sandbox shows it to the bus
+    # proxy and cannot start without it.
     run_env = dict(env, HOME=home, XDG_CACHE_HOME=f"{home}/cache", XDG_DATA_HOME=f"{home}/data",
-                   XDG_CONFIG_HOME=f"{home}/config")
+                   XDG_CONFIG_HOME=f"{home}/config",
+                   DBUS_SESSION_BUS_ADDRESS=f"unix:path={home}/no-session-bus")
     with server.loaded:
         seen = len(server.loads)
     start = time.monotonic()
@@ -184,8 +187,7 @@ def main() -> int:
            if k not in ("XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "WAYLAND_DISPLAY", "no_proxy",
                         "NO_PROXY")}
     env.update(DISPLAY=display, http_proxy=proxy, HTTP_PROXY=proxy,
-               GIO_USE_PROXY_RESOLVER="libproxy", NO_AT_BRIDGE="1",
-               DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent/keymoor-bench-bus")
+               GIO_USE_PROXY_RESOLVER="libproxy", NO_AT_BRIDGE="1")
     kinds = {"program": [options.program], "bare": [options.bare, "http://keymoor.test/"]}
     figures: dict[str, list[tuple[float, float, float]]] = {k: [] for k in kinds}
     try:

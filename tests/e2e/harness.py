@@ -15,6 +15,7 @@ from __future__ import annotations
 
 import os
 import pathlib
+import re
 import select
 import shutil
 import signal
@@ -46,6 +47,22 @@ _SESSION_VARIABLES = ("XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "DESKTOP_SES
                       "DISPLAY", "BROWSER", "GTK_USE_PORTAL", "GDK_BACKEND", "XDG_DATA_DIRS",
                       "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy",
                       "NO_PROXY", "ftp_proxy", "XAUTHORITY", "SESSION_MANAGER")
+
+
+# What the engine's sandboxed helpers say when there is no session bus, as in these tests (a
+# desktop session has one): the bus proxy finds no bus behind it, and the web process no
+# accessibility bus. GLib puts a blank line before each.
+_NO_BUS_WARNING = re.compile(
+    r"\*\* \((?:process|WebKitWebProcess):\d+\): WARNING \*\*: [0-9:.]+: "
+    r"(?:Failed to connect to bus|Can't connect to a11y bus): Could not connect: "
+    r"No such file or directory")
+
+
+def program_lines(stderr: str) -> list[str]:
+    """The lines that the program itself wrote to standard error: without the blank lines and
+    the complaints of the engine's sandboxed helpers about the missing session bus."""
+    return [line for line in stderr.splitlines()
+            if line.strip() and not _NO_BUS_WARNING.fullmatch(line)]
 
 
 def program_path() -> pathlib.Path:

@@ -13,7 +13,7 @@ import subprocess
 import time
 import unittest
 
-from harness import START_TIMEOUT, E2ETestCase
+from harness import START_TIMEOUT, E2ETestCase, program_lines
 
 EXIT_TIMEOUT = 30.0
 NOBODY = 65534  # Debian's "nobody" user and "nogroup" group
@@ -83,7 +83,7 @@ class StoredState(E2ETestCase):
     def quit(self, run) -> None:
         run.choose_from_tray_menu(1)
         self.assertEqual(0, run.wait_for_exit(EXIT_TIMEOUT), run.process.stderr())
-        self.assertEqual("", run.process.stderr())
+        self.assertEqual([], program_lines(run.process.stderr()))
 
     def test_state_written_in_one_run_is_read_in_the_next(self):
         value = secrets.token_hex(8)
@@ -158,9 +158,12 @@ class StoredState(E2ETestCase):
         self.quit(last)
 
     def test_a_home_without_a_data_folder_still_shows_the_page(self):
-        blocker = self.folder / "not-a-folder"
-        blocker.write_text("a file where the data folder's parent should be\n")
-        env = self.env | {"XDG_DATA_HOME": str(blocker / "share")}
+        # A file where the data folder should be. (Were the base folder itself beneath a file,
+        # the web process's sandbox could not start: test_web_process.)
+        share = self.folder / "share"
+        share.mkdir()
+        (share / self.identifier).write_text("a file where the data folder should be\n")
+        env = self.env | {"XDG_DATA_HOME": str(share)}
         value = secrets.token_hex(8)
 
         run = self.start_program(f"storage.html?write={value}", env=env)
@@ -169,8 +172,8 @@ class StoredState(E2ETestCase):
         self.assertEqual(0, run.wait_for_exit(EXIT_TIMEOUT), run.process.stderr())
         self.assertEqual(
             [f"web view data is kept for this run only: cannot make "
-             f"{blocker}/share/{self.identifier} private: Not a directory (os error 20)"],
-            run.process.stderr().splitlines())
+             f"{share}/{self.identifier} private: Not a directory (os error 20)"],
+            program_lines(run.process.stderr()))
         self.assertFalse(self.cache.exists(), "a cache folder was made for an engine without one")
 
 

@@ -102,7 +102,8 @@ class DebPackage(InstallationChecks, InstalledProgramCase):
                                         "Priority", "Maintainer")})
         self.assertTrue(fields["Description"].startswith(
             "desktop window for the Keymoor password manager\n "), fields["Description"])
-        self.assertLessEqual({"libc6", "libgtk-3-0", "libwebkit2gtk-4.1-0"},
+        self.assertLessEqual({"libc6", "libgtk-3-0", "libwebkit2gtk-4.1-0", "bubblewrap",
+                              "xdg-dbus-proxy"},
                              depended_packages(fields.get("Depends", "")))
         return deb
 

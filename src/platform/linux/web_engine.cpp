@@ -1,11 +1,13 @@
 #include "platform/linux/web_engine.h"
 
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/linux/folders.h"
 #include "platform/linux/protocol.h"
 #include "platform/linux/web_extension/navigation_wire.h"
+#include "platform/linux/web_sandbox.h"
 #include "platform/linux/web_window.h"
 
 namespace keymoor::platform::gtk {
@@ -19,6 +21,7 @@ constexpr std::string_view cookie_file = "cookies.sqlite";
 
 // Beside the executable in the build tree; in an installation, the private library folder,
 // found from the executable's own place so that the installation may be moved as a whole.
+// Without "..": the sandbox mounts the folder at the same path, which must make sense there.
 Result<std::string> extension_folder() {
   auto executable = executable_folder();
   if (!executable) return executable;
@@ -28,11 +31,26 @@ Result<std::string> extension_folder() {
   };
   for (const std::string& folder : candidates) {
     const std::string module = folder + "/" + std::string(wire::extension_file);
-    if (g_file_test(module.c_str(), G_FILE_TEST_IS_REGULAR)) return folder;
+    if (!g_file_test(module.c_str(), G_FILE_TEST_IS_REGULAR)) continue;
+    gchar* plain = g_canonicalize_filename(folder.c_str(), nullptr);
+    std::string found(plain);
+    g_free(plain);
+    return found;
   }
   // Without the extension no top-level navigation could be judged (and none would load).
   return fail("the web process extension is missing: neither " + candidates[0] + " nor " +
               candidates[1] + " holds " + std::string(wire::extension_file));
+}
+
+// The sandbox shows the web process the system's library folders read-only, and with them an
+// extension installed under /usr or /usr/local; the build tree's, or an installation
+// elsewhere, is added.
+bool visible_in_sandbox(std::string_view folder) {
+  for (std::string_view library : {"/usr/lib/", "/usr/lib64/", "/usr/local/lib/",
+                                   "/usr/local/lib64/"}) {
+    if (folder.starts_with(library)) return true;
+  }
+  return false;
 }
 
 // The engine's own default would be persistent, in folders named after the program rather
@@ -60,6 +78,7 @@ Result<std::unique_ptr<WebEngine>> WebEngine::create(
     std::shared_ptr<MainQueue> queue, const std::optional<WebDataFolders>& web_data) {
   auto folder = extension_folder();
   if (!folder) return std::unexpected(folder.error());
+  if (Status sandbox = check_web_sandbox(); !sandbox) return std::unexpected(sandbox.error());
 
   WebKitWebsiteDataManager* manager = new_data_manager(web_data);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
@@ -71,10 +90,17 @@ Result<std::unique_ptr<WebEngine>> WebEngine::create(
   if (!channel) return std::unexpected(channel.error());
   engine->channel_ = std::move(*channel);
 
-  // Both before the first web process starts: it reads them once.
+  // All before the first web process starts: it reads them once, and the engine ends the
+  // program when the sandbox is changed later.
+  webkit_web_context_set_sandbox_enabled(context, TRUE);
+  // Read-only is enough: connecting to a socket writes nothing to its folder.
+  webkit_web_context_add_path_to_sandbox(context, engine->channel_->folder().c_str(), TRUE);
+  if (!visible_in_sandbox(*folder)) {
+    webkit_web_context_add_path_to_sandbox(context, folder->c_str(), TRUE);
+  }
   webkit_web_context_set_web_extensions_directory(context, folder->c_str());
   webkit_web_context_set_web_extensions_initialization_user_data(
-      context, g_variant_new("(ss)", engine->channel_->address().c_str(),
+      context, g_variant_new("(ss)", engine->channel_->socket_path().c_str(),
                              engine->channel_->token().c_str()));
 
   register_protocol(context);

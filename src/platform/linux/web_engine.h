@@ -17,12 +17,14 @@ namespace keymoor::platform::gtk {
 class WebWindow;
 
 // The web engine as the shell's windows share it: one web context with the "ipc" protocol and
-// the process's one website-data manager, the web-process extension that reports top-level
-// navigations, and the table that finds the window of a web process's page.
+// the process's one website-data manager, its web processes in the engine's sandbox, the
+// web-process extension that reports top-level navigations, and the table that finds the
+// window of a web process's page.
 class WebEngine {
  public:
   // Pages' state is kept in `web_data` when given (its folders already private), in memory
-  // only otherwise.
+  // only otherwise. Fails, before any web process starts, when the sandbox cannot start (see
+  // web_sandbox.h).
   static Result<std::unique_ptr<WebEngine>> create(std::shared_ptr<MainQueue> queue,
                                                    const std::optional<WebDataFolders>& web_data);
   ~WebEngine();

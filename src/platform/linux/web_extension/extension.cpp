@@ -30,13 +30,13 @@ constexpr char last_top_level_key[] = "keymoor-last-top-level-uri";
 
 class ShellConnection {
  public:
-  bool connect_to(std::string_view address, std::string_view token) {
+  bool connect_to(std::string_view path, std::string_view token) {
     sockaddr_un socket_address{};
     socket_address.sun_family = AF_UNIX;
-    // An abstract address: a leading zero byte, then the name.
-    if (address.size() + 1 > sizeof socket_address.sun_path) return false;
-    std::memcpy(socket_address.sun_path + 1, address.data(), address.size());
-    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + address.size());
+    // The socket's file path, ended by a zero byte.
+    if (path.empty() || path.size() + 1 > sizeof socket_address.sun_path) return false;
+    std::memcpy(socket_address.sun_path, path.data(), path.size());
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
     fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd_ < 0) return false;
     if (connect(fd_, reinterpret_cast<const sockaddr*>(&socket_address), length) != 0 ||
@@ -50,7 +50,7 @@ class ShellConnection {
   // The shell's verdict; cancel when the shell cannot be asked.
   std::uint8_t ask(std::uint64_t page_id, std::string_view uri) {
     if (fd_ < 0) return wire::verdict_cancel;
-    if (uri.size() + sizeof page_id > wire::max_frame_bytes) return wire::verdict_cancel;
+    if (uri.size() > wire::max_uri_bytes) return wire::verdict_cancel;
     std::uint8_t verdict = 0;
     if (!write_all(wire::navigation_frame(page_id, uri)) || !read_exact(&verdict, 1)) {
       drop();
@@ -139,13 +139,13 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
     WebKitWebExtension* extension, const GVariant* user_data) {
   using namespace keymoor::platform::gtk;
   shell_connection = new ShellConnection();  // lives as long as the web process
-  const char* address = nullptr;
+  const char* socket_path = nullptr;
   const char* token = nullptr;
   auto* data = const_cast<GVariant*>(user_data);
   if (data != nullptr && g_variant_is_of_type(data, G_VARIANT_TYPE("(ss)"))) {
-    g_variant_get(data, "(&s&s)", &address, &token);
+    g_variant_get(data, "(&s&s)", &socket_path, &token);
     // A failed connection leaves every top-level navigation cancelled.
-    (void)shell_connection->connect_to(address, token);
+    (void)shell_connection->connect_to(socket_path, token);
   }
   g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
 }

@@ -5,6 +5,10 @@
 // frame's, so the extension, which sees each request just before it is sent, classifies it
 // and asks the shell for the verdict over a local socket while the request waits.
 //
+// The socket is a file in a private folder that the shell makes visible inside the web
+// process's sandbox; an abstract address would not do, because those belong to a network
+// namespace and the sandbox gives the web process a namespace of its own.
+//
 // A frame is a 4-byte length in host order and that many bytes. The extension's first frame
 // is the token the shell handed it; every later frame is an 8-byte page id in host order
 // followed by the request's URI, and is answered by one verdict byte.
@@ -26,8 +30,11 @@ inline constexpr std::string_view extension_file = "libkeymoor_web_extension.so"
 inline constexpr std::uint8_t verdict_allow = 'A';
 inline constexpr std::uint8_t verdict_cancel = 'C';
 
-// Longer frames are refused; such a URI is cancelled by the extension without asking.
-inline constexpr std::uint32_t max_frame_bytes = 32u << 20;
+// Longer URIs are cancelled by the extension without asking, and longer frames make the shell
+// close the connection. Chromium-based browsers refuse longer addresses outright, so no page
+// can count on navigating to one.
+inline constexpr std::uint32_t max_uri_bytes = 2u << 20;
+inline constexpr std::uint32_t max_frame_bytes = sizeof(std::uint64_t) + max_uri_bytes;
 
 // Where a cancelled top-level request is sent instead: a document that no network carries.
 // The engine refuses to show it at the top level, so the page that started the navigation
