@@ -25,8 +25,9 @@ class RecordingHost final : public Host {
  public:
   const std::string& invoke_key() const override { return key_; }
   bool has_webview(std::string_view label) const override { return label == "main"; }
-  void evaluate_script(std::string label, std::string script) override {
-    scripts.push_back(label + ": " + script);
+  std::uint64_t document_generation(std::string_view) const override { return 1; }
+  void evaluate_script(DocumentRef document, std::string script) override {
+    scripts.push_back(document.label + ": " + script);
   }
 
   std::vector<std::string> scripts;
