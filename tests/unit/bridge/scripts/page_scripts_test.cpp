@@ -163,8 +163,10 @@ TEST(PluginScripts, PathScriptCarriesTheWindowsSeparatorAndDelimiter) {
 
 TEST(PluginScripts, NoRenderedScriptKeepsATemplateMarker) {
   std::vector<std::string> all = plugin_scripts();
+  // The values only view the plug-in scripts, which must outlive them.
+  const std::vector<std::string> plugins = plugin_scripts();
   for (const auto freeze : {PrototypeFreeze::Off, PrototypeFreeze::On}) {
-    BootstrapValues values = windows_values(plugin_scripts());
+    BootstrapValues values = windows_values(plugins);
     values.prototype_freeze = freeze;
     for (std::string& script : bridge_bootstrap(values)) all.push_back(std::move(script));
   }
