@@ -3,6 +3,7 @@
 // bridge message, and the reply scripts that carry a value back to the page.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -170,6 +171,17 @@ void check_success(const PostedMessage& message) {
 
 }  // namespace
 
+// The key is looked for before anything parses a text: what the scan finds must be what the
+// parser reads, and only a text ending with the process's key may go on to the parser.
+void check_key_scan(std::string_view text, const Result<PostedMessage>& parsed) {
+  const std::optional<std::string_view> key = keymoor::bridge::trailing_invoke_key(text);
+  if (parsed && key) require(parsed->invoke_key == *key, "the scan finds the key the parser reads");
+  const std::string_view process_key = "Hx0.&[A=7r}Qd#b-9^Zp";
+  const bool admitted = !keymoor::bridge::posted_text_refusal(text, process_key).has_value();
+  require(admitted == (key == process_key && text.size() <= keymoor::bridge::kMaxPostedMessageBytes),
+          "only a text that ends with the process's key is let through");
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text = keymoor::fuzz::text_of(data, size);
   const Result<PostedMessage> first = keymoor::bridge::parse_posted_message(text);
@@ -180,5 +192,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     check_error_script(first.error());
   }
+  check_key_scan(text, first);
   return 0;
 }
