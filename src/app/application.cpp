@@ -126,9 +126,7 @@ void Application::document_committed(std::string_view label) {
   bridge::DocumentRef document{std::string(label), 0};
   {
     std::lock_guard lock(documents_mutex_);
-    auto it = generations_.find(label);
-    if (it == generations_.end()) it = generations_.emplace(document.label, 0).first;
-    document.generation = ++it->second;
+    document.generation = ++generations_[document.label];
   }
   if (events_) events_->document_committed(document);
   if (bridge_) bridge_->document_committed(document);
