@@ -36,8 +36,11 @@ class LinkHook(E2ETestCase):
         self.handlers.wait_for_launches(2, STEP_TIMEOUT)
         # The third band: window.open with a foreign address, once, returning null.
         self.click_page(run, y=2 * BAND + BAND // 2)
-        opened = self.service.wait_for_report("opened", STEP_TIMEOUT, doc=doc)
-        self.assertEqual("null", opened.query["result"])
+        opened = self.service.wait_for(
+            lambda log: next((r for r in log if r.event == "counts" and r.query.get("doc") == doc
+                              and r.query.get("openResult") != "none"), None),
+            STEP_TIMEOUT, "the page's count of what window.open returned")
+        self.assertEqual("null", opened.query["openResult"])
         self.handlers.wait_for_launches(3, STEP_TIMEOUT)
         self.assert_page_stays(run, doc, since)
         self.assertEqual([
