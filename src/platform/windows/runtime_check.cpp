@@ -1,13 +1,14 @@
 #include "platform/windows/runtime_check.h"
 
+#include "platform/windows/runtime_loader/webview2_loader.h"
+
 namespace keymoor::platform::windows {
 
 std::optional<std::string> available_runtime_version() {
-  // The runtime loader (discovery through the Edge updater's client keys, the packaged runtime
-  // families, the WEBVIEW2_* variables and their policies, the minimum version) plugs in here.
-  // Until it does, no runtime is ever found: the answer of every machine without one, Wine
-  // included.
-  return std::nullopt;
+  // Why none was found is for the loader's callers that show it; the check only needs whether.
+  Result<WebViewRuntime> runtime = find_webview_runtime();
+  if (!runtime) return std::nullopt;
+  return runtime_version_text(*runtime);
 }
 
 }  // namespace keymoor::platform::windows
