@@ -18,7 +18,8 @@ template <class Interface>
 class ComPtr {
  public:
   ComPtr() noexcept = default;
-  ComPtr(std::nullptr_t) noexcept {}  // NOLINT: a null pointer is a ComPtr as it is
+  // Implicit, so that `nullptr` reads as an empty pointer wherever a ComPtr is expected.
+  ComPtr(std::nullptr_t) noexcept {}
   ComPtr(const ComPtr& other) noexcept : raw_(other.raw_) { add_reference(); }
   ComPtr(ComPtr&& other) noexcept : raw_(std::exchange(other.raw_, nullptr)) {}
   ~ComPtr() { reset(); }

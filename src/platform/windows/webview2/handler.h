@@ -34,6 +34,9 @@ class Handler;
 template <class Interface, class Callable, class... Parameters>
 class Handler<Interface, Callable, std::tuple<Parameters...>> final
     : public ComObject<Handler<Interface, Callable, std::tuple<Parameters...>>, Interface> {
+  static_assert(std::is_invocable_r_v<HRESULT, Callable&, Parameters...>,
+                "a handler's callable takes its Invoke's parameters and returns an HRESULT");
+
  public:
   explicit Handler(Callable callable) : callable_(std::move(callable)) {}
 
