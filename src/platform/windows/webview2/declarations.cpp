@@ -1,0 +1,3 @@
+// Compiles every web view declaration, and with it every slot check, whether or not the shell
+// includes that header yet.
+#include "platform/windows/webview2/interfaces.h"
