@@ -3,11 +3,8 @@
 #include <string_view>
 
 #include "platform/windows/runtime_loader/runtime_discovery.h"
+#include "platform/windows/webview2/forward.h"
 #include "support/error.h"
-
-// Declared with the rest of the web view's COM interfaces; only pointers pass through here.
-struct ICoreWebView2EnvironmentOptions;
-struct ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler;
 
 // The program's own loader of the Edge web view runtime: it finds the installed runtime and
 // starts web view environments in it through the runtime's client library, which it loads at
