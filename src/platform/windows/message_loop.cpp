@@ -149,6 +149,11 @@ void MessageLoop::quit(int code) {
   if (!on_main_thread()) PostMessageW(window_, kWake, 0, 0);
 }
 
+bool MessageLoop::quitting() const {
+  std::lock_guard lock(quit_mutex_);
+  return quit_requested_;
+}
+
 void MessageLoop::drop_pending() {
   queue_->close();
   // Dropped on the main thread, where tasks expect their captures to die.

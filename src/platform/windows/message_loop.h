@@ -61,6 +61,8 @@ class MessageLoop {
   // Ends the loop once the message being handled (a task, a window's event) returns. The
   // first code wins. From another thread it also wakes the loop.
   void quit(int code);
+  // Whether quit() was called (or a quit message seen): the program is ending.
+  bool quitting() const;
 
   // For whoever posts after this object is gone (web view completions on worker threads).
   std::shared_ptr<TaskQueue> queue() const { return queue_; }
@@ -73,7 +75,7 @@ class MessageLoop {
   const DWORD thread_;
   HWND window_;
   std::shared_ptr<TaskQueue> queue_;
-  std::mutex quit_mutex_;
+  mutable std::mutex quit_mutex_;
   bool quit_requested_ = false;
   int exit_code_ = 0;
 };

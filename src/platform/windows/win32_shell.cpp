@@ -11,6 +11,7 @@
 #include "platform/windows/runtime_dialog.h"
 #include "platform/windows/system.h"
 #include "platform/windows/tray_icon.h"
+#include "platform/windows/web_view/web_view_environment.h"
 #include "platform/windows/window.h"
 #include "platform/windows/window_frame.h"
 
@@ -44,8 +45,19 @@ Result<std::unique_ptr<Window>> Win32Shell::create_window(WindowDescription desc
     show_runtime_missing_dialog();
     return fail("the WebView2 Runtime is not installed");
   }
+  // Waiting for the runtime runs the thread's messages; a quit made meanwhile ends the wait.
+  auto stopping = [this] { return loop_->quitting(); };
+  if (!environment_) {
+    auto environment = create_web_view_environment(web_data_folder_.value_or(""), stopping);
+    if (!environment) return std::unexpected(environment.error());
+    environment_ = std::move(*environment);
+  }
   auto window = create_native_window(std::move(description), InitialVisibility::Shown);
   if (!window) return std::unexpected(window.error());
+  if (Status attached = (*window)->attach_web_view(environment_.get(), loop_->queue(), stopping);
+      !attached) {
+    return std::unexpected(attached.error());
+  }
   return std::unique_ptr<Window>(std::move(*window));
 }
 

@@ -6,6 +6,8 @@
 
 #include "platform/shell.h"
 #include "platform/windows/message_loop.h"
+#include "platform/windows/webview2/com_ptr.h"
+#include "platform/windows/webview2/environment.h"
 
 namespace keymoor::platform::windows {
 
@@ -60,6 +62,8 @@ class Win32Shell final : public Shell {
   std::unique_ptr<MessageLoop> loop_;
   const bool runtime_available_;
   std::optional<std::string> web_data_folder_;  // nothing: the runtime's own default
+  // Made with the first web view; every later one shares its browser and data folder.
+  webview2::ComPtr<ICoreWebView2Environment> environment_;
 };
 
 }  // namespace keymoor::platform::windows

@@ -10,6 +10,7 @@
 #include "platform/windows/os_error.h"
 #include "platform/windows/text.h"
 #include "platform/windows/theme.h"
+#include "platform/windows/web_view/edge_web_view.h"
 #include "platform/windows/window_frame.h"
 
 namespace keymoor::platform::windows {
@@ -53,6 +54,7 @@ Result<std::unique_ptr<Win32Window>> Win32Window::create(WindowDescription descr
 Win32Window::Win32Window(WindowDescription description) : description_(std::move(description)) {}
 
 Win32Window::~Win32Window() {
+  web_view_.reset();
   if (HWND window = window_) {
     // No events from here on: the core is dropping this object.
     SetWindowLongPtrW(window, GWLP_USERDATA, 0);
@@ -281,9 +283,23 @@ Status Win32Window::set_maximized(bool maximized) {
   return {};
 }
 
-Status Win32Window::evaluate_script(std::string_view) {
+Status Win32Window::attach_web_view(ICoreWebView2Environment* environment,
+                                    std::shared_ptr<TaskQueue> queue,
+                                    const std::function<bool()>& stopping) {
   if (Status alive = check_alive(); !alive) return alive;
-  return fail("the window has no web view");
+  if (web_view_) return fail("the window has a web view already");
+  auto made = EdgeWebView::create(environment, window_, description_, std::move(queue), stopping);
+  if (!made) return std::unexpected(made.error());
+  // The window may have gone while the runtime was asked (the wait runs its messages).
+  if (Status alive = check_alive(); !alive) return alive;
+  web_view_ = std::move(*made);
+  return {};
+}
+
+Status Win32Window::evaluate_script(std::string_view script) {
+  if (Status alive = check_alive(); !alive) return alive;
+  if (!web_view_) return fail("the window has no web view");
+  return web_view_->evaluate(script);
 }
 
 }  // namespace keymoor::platform::windows

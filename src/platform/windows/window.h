@@ -10,10 +10,14 @@
 
 #include "platform/shell.h"
 #include "platform/windows/menus.h"
+#include "platform/windows/message_loop.h"
+#include "platform/windows/webview2/forward.h"
 
 namespace keymoor::platform::windows {
 
 enum class InitialVisibility : std::uint8_t { Shown, Hidden };
+
+class EdgeWebView;
 
 // A top-level window (WS_OVERLAPPEDWINDOW, without WS_THICKFRAME and WS_MAXIMIZEBOX when it may
 // not be resized) whose client area is meant for one web view. Geometry and queries are in
@@ -38,6 +42,11 @@ class Win32Window final : public platform::Window {
 
   // Null once the native window is gone.
   HWND handle() const { return window_; }
+
+  // Fills the client area with a web view of `environment` that shows the description's page
+  // (see EdgeWebView::create, which waits for the runtime). Once per window.
+  Status attach_web_view(ICoreWebView2Environment* environment, std::shared_ptr<TaskQueue> queue,
+                         const std::function<bool()>& stopping);
 
   // --- platform::Window
   const std::string& label() const override { return description_.label; }
@@ -91,6 +100,8 @@ class Win32Window final : public platform::Window {
   HICON big_icon_ = nullptr;
   HICON small_icon_ = nullptr;  // null when the big one serves for both
   std::unique_ptr<NativeMenu> menu_bar_;
+  // Goes before the native window does, so that the runtime's child window never outlives it.
+  std::unique_ptr<EdgeWebView> web_view_;
   MenuHandler menu_handler_;
   Theme theme_ = Theme::Light;  // as last reported, so that only changes become events
   // Until CreateWindowExW has returned, messages reach the window procedure but no event

@@ -6,6 +6,7 @@
 #include "platform/windows/dpi.h"
 #include "platform/windows/system_function.h"
 #include "platform/windows/theme.h"
+#include "platform/windows/web_view/edge_web_view.h"
 #include "platform/windows/window.h"
 
 // The window procedure. Handlers of the core run from here, on the main thread, and may call
@@ -54,6 +55,11 @@ LRESULT Win32Window::handle_message(HWND window, UINT message, WPARAM wparam, LP
       on_destroy(window);  // the last use of this object
       return 0;
     case WM_SIZE: {
+      if (web_view_) {
+        RECT client{};
+        GetClientRect(window, &client);
+        web_view_->fit(client);
+      }
       WindowEvent event;
       event.kind = WindowEvent::Kind::Resized;
       event.size = size_from(lparam);
@@ -113,6 +119,7 @@ void Win32Window::on_close(HWND window) {
 }
 
 void Win32Window::on_destroy(HWND window) {
+  web_view_.reset();  // while its parent window still exists
   SetWindowLongPtrW(window, GWLP_USERDATA, 0);  // what follows (WM_NCDESTROY) is the system's
   window_ = nullptr;
   SetMenu(window, nullptr);  // the bar is menu_bar_'s to destroy
