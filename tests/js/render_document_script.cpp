@@ -2,10 +2,9 @@
 // array of texts on standard input, for the tests that run it under node.
 #include <iostream>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/windows/web_view/document_script.h"
 

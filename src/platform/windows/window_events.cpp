@@ -119,7 +119,7 @@ void Win32Window::on_close(HWND window) {
 }
 
 void Win32Window::on_destroy(HWND window) {
-  web_view_.reset();  // while its parent window still exists
+  web_view_.reset();                            // while its parent window still exists
   SetWindowLongPtrW(window, GWLP_USERDATA, 0);  // what follows (WM_NCDESTROY) is the system's
   window_ = nullptr;
   SetMenu(window, nullptr);  // the bar is menu_bar_'s to destroy

@@ -31,9 +31,11 @@ std::string source_of(ICoreWebView2* webview) {
 
 }  // namespace
 
-Result<std::unique_ptr<EdgeWebView>> EdgeWebView::create(
-    ICoreWebView2Environment* environment, HWND parent, const WindowDescription& description,
-    std::shared_ptr<TaskQueue> queue, const std::function<bool()>& stopping) {
+Result<std::unique_ptr<EdgeWebView>> EdgeWebView::create(ICoreWebView2Environment* environment,
+                                                         HWND parent,
+                                                         const WindowDescription& description,
+                                                         std::shared_ptr<TaskQueue> queue,
+                                                         const std::function<bool()>& stopping) {
   struct Outcome {
     bool answered = false;
     HRESULT result = E_FAIL;
@@ -48,13 +50,13 @@ Result<std::unique_ptr<EdgeWebView>> EdgeWebView::create(
         outcome->controller = ComPtr<ICoreWebView2Controller>::share(controller);
         return S_OK;
       });
-  if (Status asked = check(environment->CreateCoreWebView2Controller(parent, completed.get()),
-                           "be created");
+  if (Status asked =
+          check(environment->CreateCoreWebView2Controller(parent, completed.get()), "be created");
       !asked) {
     return std::unexpected(asked.error());
   }
-  if (Status waited = wait_for_runtime([&] { return outcome->answered; }, stopping,
-                                       "creating the web view");
+  if (Status waited =
+          wait_for_runtime([&] { return outcome->answered; }, stopping, "creating the web view");
       !waited) {
     return std::unexpected(waited.error());
   }
@@ -72,9 +74,9 @@ Result<std::unique_ptr<EdgeWebView>> EdgeWebView::create(
     return std::unexpected(got.error());
   }
 
-  std::unique_ptr<EdgeWebView> made(new EdgeWebView(ComPtr<ICoreWebView2Environment>::share(environment),
-                                                    std::move(controller), std::move(webview),
-                                                    description, std::move(queue)));
+  std::unique_ptr<EdgeWebView> made(
+      new EdgeWebView(ComPtr<ICoreWebView2Environment>::share(environment), std::move(controller),
+                      std::move(webview), description, std::move(queue)));
   RECT client{};
   GetClientRect(parent, &client);
   made->fit(client);
@@ -115,26 +117,29 @@ Status EdgeWebView::keep(HRESULT added, const Registration& registration, std::s
   return {};
 }
 
+bool EdgeWebView::after_callback(std::function<void()> task) {
+  return queue_->post([alive = std::weak_ptr<int>(alive_), task = std::move(task)] {
+    if (!alive.expired()) task();
+  });
+}
+
 void EdgeWebView::fit(const RECT& bounds) {
   // A failure leaves the web view where it was; the next resize tries again.
   (void)controller_->put_Bounds(bounds);
 }
 
 Status EdgeWebView::evaluate(std::string_view script) {
-  return check(webview_->ExecuteScript(widen(script).c_str(), script_done_.get()),
-               "run a script");
+  return check(webview_->ExecuteScript(widen(script).c_str(), script_done_.get()), "run a script");
 }
 
 Status EdgeWebView::apply_settings() {
   ComPtr<ICoreWebView2Settings> settings;
-  if (Status got = check(webview_->get_Settings(settings.put()), "give its settings"); !got) return got;
+  if (Status got = check(webview_->get_Settings(settings.put()), "give its settings"); !got)
+    return got;
   const HRESULT results[] = {
-      settings->put_IsScriptEnabled(TRUE),
-      settings->put_IsWebMessageEnabled(TRUE),
-      settings->put_AreDevToolsEnabled(FALSE),
-      settings->put_IsZoomControlEnabled(FALSE),
-      settings->put_IsStatusBarEnabled(FALSE),
-      settings->put_AreDefaultContextMenusEnabled(TRUE),
+      settings->put_IsScriptEnabled(TRUE),     settings->put_IsWebMessageEnabled(TRUE),
+      settings->put_AreDevToolsEnabled(FALSE), settings->put_IsZoomControlEnabled(FALSE),
+      settings->put_IsStatusBarEnabled(FALSE), settings->put_AreDefaultContextMenusEnabled(TRUE),
   };
   for (HRESULT result : results) {
     if (Status set = check(result, "take its settings"); !set) return set;
@@ -144,7 +149,8 @@ Status EdgeWebView::apply_settings() {
   if (auto keys = settings.as<ICoreWebView2Settings3>()) {
     (void)keys->put_AreBrowserAcceleratorKeysEnabled(TRUE);
   }
-  if (auto pinch = settings.as<ICoreWebView2Settings5>()) (void)pinch->put_IsPinchZoomEnabled(FALSE);
+  if (auto pinch = settings.as<ICoreWebView2Settings5>())
+    (void)pinch->put_IsPinchZoomEnabled(FALSE);
   if (auto swipe = settings.as<ICoreWebView2Settings6>()) {
     (void)swipe->put_IsSwipeNavigationEnabled(FALSE);
   }
@@ -175,7 +181,8 @@ Status EdgeWebView::watch_navigation() {
   auto loading = make_handler<ICoreWebView2ContentLoadingEventHandler>(
       [this](ICoreWebView2* sender, ICoreWebView2ContentLoadingEventArgs*) -> HRESULT {
         RuntimeCallbackScope scope;
-        if (description_.on_page_load) description_.on_page_load(PageLoadKind::Started, source_of(sender));
+        if (description_.on_page_load)
+          description_.on_page_load(PageLoadKind::Started, source_of(sender));
         return S_OK;
       });
   registration = {.token = {}, .remove = &ICoreWebView2::remove_ContentLoading};
@@ -188,7 +195,8 @@ Status EdgeWebView::watch_navigation() {
   auto completed = make_handler<ICoreWebView2NavigationCompletedEventHandler>(
       [this](ICoreWebView2* sender, ICoreWebView2NavigationCompletedEventArgs*) -> HRESULT {
         RuntimeCallbackScope scope;
-        if (description_.on_page_load) description_.on_page_load(PageLoadKind::Finished, source_of(sender));
+        if (description_.on_page_load)
+          description_.on_page_load(PageLoadKind::Finished, source_of(sender));
         return S_OK;
       });
   registration = {.token = {}, .remove = &ICoreWebView2::remove_NavigationCompleted};
@@ -205,8 +213,8 @@ Status EdgeWebView::watch_navigation() {
         return args->put_Handled(TRUE);
       });
   registration = {.token = {}, .remove = &ICoreWebView2::remove_NewWindowRequested};
-  return keep(webview_->add_NewWindowRequested(new_window.get(), &registration.token),
-              registration, "new-window requests");
+  return keep(webview_->add_NewWindowRequested(new_window.get(), &registration.token), registration,
+              "new-window requests");
 }
 
 Status EdgeWebView::add_document_script(const std::function<bool()>& stopping) {
@@ -224,8 +232,9 @@ Status EdgeWebView::add_document_script(const std::function<bool()>& stopping) {
         outcome->result = result;
         return S_OK;
       });
-  if (Status asked = check(webview_->AddScriptToExecuteOnDocumentCreated(script.c_str(), added.get()),
-                           "take its document-start script");
+  if (Status asked =
+          check(webview_->AddScriptToExecuteOnDocumentCreated(script.c_str(), added.get()),
+                "take its document-start script");
       !asked) {
     return asked;
   }

@@ -17,7 +17,8 @@ namespace keymoor::platform::windows {
 // The Edge web view that fills a window's client area: its controller, settings, document-start
 // script, the navigation rule and load events of its description, the "ipc" protocol served
 // from the host ipc.localhost, and the posted-message channel. Main thread only; every handler
-// the runtime calls runs there, one at a time.
+// the runtime calls runs there, one at a time, and hands protocol requests and posted texts to
+// the core from the loop afterwards.
 //
 // Lifetime: owned by its window, whose description outlives it. Destroying it removes its
 // handlers and closes the controller, so no event reaches it afterwards; protocol requests that
@@ -26,10 +27,13 @@ class EdgeWebView {
  public:
   // Makes the web view inside `parent`, waiting for the runtime's answer (see wait_for_runtime),
   // then sets it up and starts loading description.url once its document-start script is in
-  // place (waiting for that too). The queue carries answers that arrive on other threads to the main thread.
-  static Result<std::unique_ptr<EdgeWebView>> create(
-      ICoreWebView2Environment* environment, HWND parent, const WindowDescription& description,
-      std::shared_ptr<TaskQueue> queue, const std::function<bool()>& stopping);
+  // place (waiting for that too). The queue carries answers that arrive on other threads to the
+  // main thread.
+  static Result<std::unique_ptr<EdgeWebView>> create(ICoreWebView2Environment* environment,
+                                                     HWND parent,
+                                                     const WindowDescription& description,
+                                                     std::shared_ptr<TaskQueue> queue,
+                                                     const std::function<bool()>& stopping);
   ~EdgeWebView();
   EdgeWebView(const EdgeWebView&) = delete;
   EdgeWebView& operator=(const EdgeWebView&) = delete;
@@ -60,6 +64,11 @@ class EdgeWebView {
     HRESULT (STDMETHODCALLTYPE ICoreWebView2::*remove)(EventRegistrationToken) = nullptr;
   };
   Status keep(HRESULT added, const Registration& registration, std::string_view event);
+  // Runs `task` from the thread's loop once the runtime's callback that asks has returned,
+  // unless this web view has gone by then: what the core does for a page may run a modal loop
+  // (a popup menu), which the runtime does not allow inside its callbacks. False when the loop
+  // has ended and the task will not run.
+  bool after_callback(std::function<void()> task);
 
   webview2::ComPtr<ICoreWebView2Environment> environment_;
   webview2::ComPtr<ICoreWebView2Controller> controller_;
@@ -68,6 +77,8 @@ class EdgeWebView {
   std::shared_ptr<TaskQueue> queue_;
   webview2::ComPtr<ICoreWebView2ExecuteScriptCompletedHandler> script_done_;
   std::vector<Registration> registrations_;
+  // Expires with this object; tasks of after_callback hold it weakly.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace keymoor::platform::windows

@@ -25,26 +25,37 @@ std::wstring response_header_text(const std::vector<std::pair<std::string, std::
 
 std::string_view reason_phrase(std::uint16_t status) {
   switch (status) {
-    case 200: return "OK";
-    case 204: return "No Content";
-    case 400: return "Bad Request";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 413: return "Content Too Large";
-    case 500: return "Internal Server Error";
-    default: return {};
+    case 200:
+      return "OK";
+    case 204:
+      return "No Content";
+    case 400:
+      return "Bad Request";
+    case 403:
+      return "Forbidden";
+    case 404:
+      return "Not Found";
+    case 405:
+      return "Method Not Allowed";
+    case 413:
+      return "Content Too Large";
+    case 500:
+      return "Internal Server Error";
+    default:
+      return {};
   }
 }
 
 webview2::ComPtr<ICoreWebView2WebResourceResponse> make_web_resource_response(
     ICoreWebView2Environment* environment, const ProtocolResponse& response) {
   webview2::ComPtr<ICoreWebView2WebResourceResponse> made;
-  if (environment == nullptr || response.body.size() > std::numeric_limits<UINT>::max()) return made;
+  if (environment == nullptr || response.body.size() > std::numeric_limits<UINT>::max())
+    return made;
   // The stream holds its own copy of the body, which the runtime reads on a thread of its own.
   static constexpr BYTE kNothing = 0;
-  auto stream = webview2::ComPtr<IStream>::adopt(SHCreateMemStream(
-      response.body.empty() ? &kNothing : response.body.data(), static_cast<UINT>(response.body.size())));
+  auto stream = webview2::ComPtr<IStream>::adopt(
+      SHCreateMemStream(response.body.empty() ? &kNothing : response.body.data(),
+                        static_cast<UINT>(response.body.size())));
   if (!stream) return made;
   const std::wstring reason = widen(reason_phrase(response.status));
   const std::wstring headers = response_header_text(response.headers);

@@ -60,8 +60,8 @@ struct PendingResource {
         ComPtr<ICoreWebView2Deferral> deferral;
         ComPtr<ICoreWebView2WebResourceRequest> request;
       };
-      auto parts = std::make_shared<Parts>(Parts{std::move(environment), std::move(args),
-                                                 std::move(deferral), std::move(request)});
+      auto parts = std::make_shared<Parts>(
+          Parts{std::move(environment), std::move(args), std::move(deferral), std::move(request)});
       const bool posted = queue->post([parts, response = std::move(response)]() mutable {
         answer(parts->environment.get(), parts->args.get(), parts->deferral.get(),
                std::move(response));
@@ -81,12 +81,15 @@ struct PendingResource {
   }
 
   static void answer(ICoreWebView2Environment* environment,
-                     ICoreWebView2WebResourceRequestedEventArgs* args, ICoreWebView2Deferral* deferral,
-                     ProtocolResponse response) {
-    ComPtr<ICoreWebView2WebResourceResponse> made = make_web_resource_response(environment, response);
+                     ICoreWebView2WebResourceRequestedEventArgs* args,
+                     ICoreWebView2Deferral* deferral, ProtocolResponse response) {
+    ComPtr<ICoreWebView2WebResourceResponse> made =
+        make_web_resource_response(environment, response);
     // Without a response the runtime would send the request to the network; an empty 500 at
     // least keeps it here.
-    if (!made) made = make_web_resource_response(environment, ProtocolResponse{.status = 500, .headers = {}, .body = {}});
+    if (!made)
+      made = make_web_resource_response(environment,
+                                        ProtocolResponse{.status = 500, .headers = {}, .body = {}});
     if (made) (void)args->put_Response(made.get());
     (void)deferral->Complete();
   }
@@ -100,11 +103,13 @@ struct PendingResource {
   std::atomic<bool> answered{false};
 };
 
-std::vector<std::pair<std::string, std::string>> headers_of(ICoreWebView2WebResourceRequest* request) {
+std::vector<std::pair<std::string, std::string>> headers_of(
+    ICoreWebView2WebResourceRequest* request) {
   std::vector<std::pair<std::string, std::string>> headers;
   ComPtr<ICoreWebView2HttpRequestHeaders> all;
   ComPtr<ICoreWebView2HttpHeadersCollectionIterator> each;
-  if (FAILED(request->get_Headers(all.put())) || !all || FAILED(all->GetIterator(each.put())) || !each) {
+  if (FAILED(request->get_Headers(all.put())) || !all || FAILED(all->GetIterator(each.put())) ||
+      !each) {
     return headers;
   }
   BOOL more = FALSE;
@@ -169,7 +174,11 @@ Status EdgeWebView::serve_protocol() {
           responder(ProtocolResponse{.status = 404, .headers = {}, .body = {}});
           return S_OK;
         }
-        description_.on_protocol(std::move(incoming), std::move(responder));
+        // The deferral keeps the request open until then; should the task never run, the
+        // request is answered with a 500 when its last holder lets go.
+        (void)after_callback([this, incoming = std::move(incoming), responder]() mutable {
+          description_.on_protocol(std::move(incoming), std::move(responder));
+        });
         return S_OK;
       });
   // Frames of other origins send requests too; the filter that covers them is newer, and an
@@ -185,7 +194,8 @@ Status EdgeWebView::serve_protocol() {
                                                        COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
   }
   if (FAILED(filtered)) {
-    return fail("the web view could not serve the ipc protocol: " + hresult_error(filtered).message);
+    return fail("the web view could not serve the ipc protocol: " +
+                hresult_error(filtered).message);
   }
   Registration registration{.token = {}, .remove = &ICoreWebView2::remove_WebResourceRequested};
   return keep(webview_->add_WebResourceRequested(requested.get(), &registration.token),
@@ -205,7 +215,10 @@ Status EdgeWebView::watch_posted_messages() {
         if (FAILED(args->TryGetWebMessageAsString(text.put()))) return S_OK;  // texts only
         // A text's UTF-8 form has at least as many bytes as it has UTF-16 units.
         if (text.view().size() > description_.max_posted_message_bytes) return S_OK;
-        description_.on_posted_message(narrow(text.view()), narrow(source.view()));
+        (void)after_callback([this, text = narrow(text.view()),
+                              page = narrow(source.view())]() mutable {
+          description_.on_posted_message(std::move(text), std::move(page));
+        });  // a text that arrives as the program ends is dropped, as it would be a moment later
         return S_OK;
       });
   Registration registration{.token = {}, .remove = &ICoreWebView2::remove_WebMessageReceived};

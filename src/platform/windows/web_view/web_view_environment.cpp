@@ -20,8 +20,8 @@ using webview2::ComPtr;
 std::wstring user_interface_language() {
   wchar_t name[LOCALE_NAME_MAX_LENGTH] = {};
   const LCID language = MAKELCID(GetUserDefaultUILanguage(), SORT_DEFAULT);
-  const int length = LCIDToLocaleName(language, name, LOCALE_NAME_MAX_LENGTH,
-                                      LOCALE_ALLOW_NEUTRAL_NAMES);
+  const int length =
+      LCIDToLocaleName(language, name, LOCALE_NAME_MAX_LENGTH, LOCALE_ALLOW_NEUTRAL_NAMES);
   if (length <= 1) return {};
   return std::wstring(name, static_cast<std::size_t>(length - 1));
 }
@@ -50,14 +50,15 @@ Result<ComPtr<ICoreWebView2Environment>> create_web_view_environment(
     ComPtr<ICoreWebView2Environment> environment;
   };
   auto outcome = std::make_shared<Outcome>();
-  auto completed = webview2::make_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
-      [outcome](HRESULT result, ICoreWebView2Environment* environment) -> HRESULT {
-        RuntimeCallbackScope scope;
-        outcome->answered = true;
-        outcome->result = result;
-        outcome->environment = ComPtr<ICoreWebView2Environment>::share(environment);
-        return S_OK;
-      });
+  auto completed =
+      webview2::make_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+          [outcome](HRESULT result, ICoreWebView2Environment* environment) -> HRESULT {
+            RuntimeCallbackScope scope;
+            outcome->answered = true;
+            outcome->result = result;
+            outcome->environment = ComPtr<ICoreWebView2Environment>::share(environment);
+            return S_OK;
+          });
   if (Status started = create_environment(*runtime, data_folder, options.get(), completed.get());
       !started) {
     return std::unexpected(started.error());
