@@ -2,6 +2,7 @@
 
 #include <objbase.h>
 
+#include <memory>
 #include <optional>
 #include <utility>
 
