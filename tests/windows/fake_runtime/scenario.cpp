@@ -22,6 +22,8 @@ constexpr wchar_t kEndpoint[] = L"http://ipc.localhost/";
 enum class Key { Right, Wrong, None };
 
 // The bridge requests the page-side sender makes, and a preflight the engine makes for them.
+// The window's title is answered from the main loop after a worker's turn, so its deferral is
+// completed long after the handler returned.
 struct ResourceCase {
   const char* name;
   const wchar_t* method;
@@ -30,6 +32,7 @@ struct ResourceCase {
 };
 constexpr ResourceCase kResourceCases[] = {
     {"version", L"POST", L"plugin%3Aapp%7Cversion", Key::Right},
+    {"title", L"POST", L"plugin%3Awindow%7Ctitle", Key::Right},
     {"refused", L"POST", L"plugin%3Aapp%7Capp_hide", Key::Right},
     {"wrong_key", L"POST", L"plugin%3Aapp%7Cversion", Key::Wrong},
     {"preflight", L"OPTIONS", L"plugin%3Aapp%7Cversion", Key::None},
