@@ -177,12 +177,15 @@ check "the document-start script defines window.ipc" \
   "$(holds grep -qF "Object.defineProperty(window, 'ipc'" <<<"$script")"
 
 # The link hook runs once the service's page has loaded.
-hook_at=$(grep -n '^execute_script=.*_kmDesktopHooked' "$log" | head -n 1 | cut -d: -f1)
-loaded_at=$(grep -n '^navigation.service.completed=' "$log" | cut -d: -f1)
+line_of() { grep -n -m1 -E -- "$1" "$log" | cut -d: -f1; }
+hook_at=$(line_of '^execute_script=.*_kmDesktopHooked')
+started_at=$(line_of '^navigation.service.starting=')
+loaded_at=$(line_of '^navigation.service.completed=')
+hook_on_load() {
+  [ -n "$hook_at" ] && [ "${started_at:-0}" -lt "$hook_at" ] && [ "${loaded_at:-0}" -gt "$hook_at" ]
+}
 check "the page-load hook runs the link-hook script when the page has loaded" \
-  "$(holds [ -n "$hook_at" ] && [ "${loaded_at:-0}" -gt "$hook_at" ] &&
-     [ "$(grep -n '^navigation.service.starting=' "$log" | cut -d: -f1)" -lt "$hook_at" ])" \
-  "script at line ${hook_at:-none}, page loaded at ${loaded_at:-none}"
+  "$(holds hook_on_load)" "script at line ${hook_at:-none}, page loaded at ${loaded_at:-none}"
 check "the link hook keeps the page on the service's host" \
   "$(holds grep -q "^execute_script=.*_kmDesktopHooked.*hostname !== 'keymoor.example'" "$log")"
 
@@ -209,9 +212,12 @@ if [ -n "$window" ]; then
   await_line '^bounds=0,0,1000,' 5
 fi
 pairs=$(paste -d' ' <(sed -n 's/^bounds=//p' "$log") <(sed -n 's/^bounds.client=//p' "$log"))
-check "the web view's bounds follow the client area on resize" \
-  "$(holds [ "$(last bounds)" = "$(last bounds.client)" ] && [ "$(last bounds)" != 0,0,1200,800 ] &&
-     ! awk '$1 != $2 { bad = 1 } END { exit !bad }' <<<"$pairs")" "$(tr '\n' '|' <<<"$pairs")"
+# Every bounds the web view was given was the client area of that moment, the last one too.
+bounds_follow() {
+  [ "$(last bounds)" != 0,0,1200,800 ] && awk '$1 != $2 { bad = 1 } END { exit bad }' <<<"$pairs"
+}
+check "the web view's bounds follow the client area on resize" "$(holds bounds_follow)" \
+  "$(tr '\n' '|' <<<"$pairs")"
 
 # The tray icon: Wine's own "Wine System Tray" window (no tray host runs under Xvfb) shows it
 # below its caption; the icon is the non-white spot there.

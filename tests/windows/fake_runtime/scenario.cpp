@@ -95,6 +95,7 @@ void run_from(std::shared_ptr<const std::vector<Step>> steps, std::size_t at) {
 
 void start_scenario(FakeWebView& webview, std::wstring service_uri) {
   auto view = ComPtr<FakeWebView>::share(&webview);
+  fact("scenario.invoke_key_found", invoke_key_of(webview.document_scripts()).empty() ? 0 : 1);
   auto steps = std::make_shared<std::vector<Step>>();
   steps->push_back([view, service_uri](auto next) {
     view->navigate("service", service_uri, std::move(next));
@@ -110,9 +111,7 @@ void start_scenario(FakeWebView& webview, std::wstring service_uri) {
   }
   steps->push_back([view](auto next) { view->post(posted_call(41, kWrongKey), std::move(next)); });
   steps->push_back([view](auto next) {
-    const std::wstring key = invoke_key_of(view->document_scripts());
-    fact("scenario.invoke_key_found", key.empty() ? 0 : 1);
-    view->post(posted_call(31, key), std::move(next));
+    view->post(posted_call(31, invoke_key_of(view->document_scripts())), std::move(next));
   });
   steps->push_back([](auto) { fact("scenario", "done"); });
   run_from(std::move(steps), 0);
