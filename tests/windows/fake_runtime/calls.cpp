@@ -17,6 +17,10 @@ void call(std::string_view method) {
   if (controller_closed) fact("breach", std::string(method) + " after Close");
 }
 
+void released() {
+  if (!on_ui_thread()) fact("breach", "an object of the runtime released off the UI thread");
+}
+
 HRESULT not_implemented(std::string_view interface_name, std::string_view method) {
   std::string name(interface_name);
   name.append("::").append(method);

@@ -11,6 +11,9 @@
 namespace keymoor::fake_runtime {
 
 void call(std::string_view method);
+// Every Release of a fake object: the runtime's objects belong to the UI thread, and so does
+// each release of them ("breach=... released off the UI thread").
+void released();
 // For methods outside what the fake offers: recorded as "unimplemented=...", answered E_NOTIMPL.
 HRESULT not_implemented(std::string_view interface_name, std::string_view method);
 // From the controller's Close on.

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <type_traits>
 
+#include "calls.h"
 #include "platform/windows/webview2/interface_declaration.h"
 
 namespace keymoor::fake_runtime {
@@ -40,6 +41,7 @@ class ChainObject : public Newest {
     return references_.fetch_add(1, std::memory_order_relaxed) + 1;
   }
   ULONG STDMETHODCALLTYPE Release() override {
+    released();
     const ULONG left = references_.fetch_sub(1, std::memory_order_acq_rel) - 1;
     if (left == 0) delete static_cast<Derived*>(this);
     return left;

@@ -12,7 +12,7 @@ namespace {
 using platform::windows::webview2::ComPtr;
 
 class FakeController final
-    : public Defaults_ICoreWebView2Controller<ComObject<FakeController, ICoreWebView2Controller>> {
+    : public Defaults_ICoreWebView2Controller<FakeObject<FakeController, ICoreWebView2Controller>> {
  public:
   explicit FakeController(HWND parent)
       : parent_(parent), webview_(ComPtr<FakeWebView>::adopt(new FakeWebView())) {}
@@ -48,6 +48,11 @@ class FakeController final
     call("ICoreWebView2Controller::get_ParentWindow");
     if (parent == nullptr) return E_POINTER;
     *parent = parent_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) override {
+    call("ICoreWebView2Controller::MoveFocus");
+    fact("controller.move_focus", reason);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override {

@@ -8,7 +8,7 @@
 // and still records each method under the interface that declares it:
 //
 //   class FakeController final
-//       : public Defaults_ICoreWebView2Controller<ComObject<FakeController, ICoreWebView2Controller>>
+//       : public Defaults_ICoreWebView2Controller<FakeObject<FakeController, ICoreWebView2Controller>>
 //   class FakeWebView final
 //       : public Defaults_ICoreWebView2_2<Defaults_ICoreWebView2<ChainObject<FakeWebView, …>>>
 
@@ -37,6 +37,20 @@
 namespace keymoor::fake_runtime {
 
 using platform::windows::webview2::ComObject;
+
+// The shell's ComObject, with each release checked to happen on the UI thread (see released()).
+template <class Derived, class Interface>
+class FakeObject : public ComObject<Derived, Interface> {
+ public:
+  ULONG STDMETHODCALLTYPE Release() override {
+    released();
+    return ComObject<Derived, Interface>::Release();
+  }
+
+ protected:
+  FakeObject() = default;
+  ~FakeObject() = default;
+};
 
 // The rows name their parameters, which the defaults leave unused.
 #pragma GCC diagnostic push

@@ -41,7 +41,7 @@ void record_parent(HWND parent) {
 
 class FakeEnvironment final
     : public Defaults_ICoreWebView2Environment<
-          ComObject<FakeEnvironment, ICoreWebView2Environment>> {
+          FakeObject<FakeEnvironment, ICoreWebView2Environment>> {
  public:
   HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
       HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {

@@ -25,7 +25,7 @@ HRESULT give(std::uint64_t value, UINT64* out) {
 
 class ContentLoading final
     : public Defaults_ICoreWebView2ContentLoadingEventArgs<
-          ComObject<ContentLoading, ICoreWebView2ContentLoadingEventArgs>> {
+          FakeObject<ContentLoading, ICoreWebView2ContentLoadingEventArgs>> {
  public:
   explicit ContentLoading(std::uint64_t id) : id_(id) {}
 
@@ -47,7 +47,7 @@ class ContentLoading final
 
 class NavigationCompleted final
     : public Defaults_ICoreWebView2NavigationCompletedEventArgs<
-          ComObject<NavigationCompleted, ICoreWebView2NavigationCompletedEventArgs>> {
+          FakeObject<NavigationCompleted, ICoreWebView2NavigationCompletedEventArgs>> {
  public:
   explicit NavigationCompleted(std::uint64_t id) : id_(id) {}
 
@@ -75,7 +75,7 @@ class NavigationCompleted final
 
 class WebMessageReceived final
     : public Defaults_ICoreWebView2WebMessageReceivedEventArgs<
-          ComObject<WebMessageReceived, ICoreWebView2WebMessageReceivedEventArgs>> {
+          FakeObject<WebMessageReceived, ICoreWebView2WebMessageReceivedEventArgs>> {
  public:
   WebMessageReceived(std::wstring source, std::wstring text)
       : source_(std::move(source)), text_(std::move(text)) {}

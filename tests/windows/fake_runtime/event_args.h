@@ -12,7 +12,7 @@ namespace keymoor::fake_runtime {
 
 class NavigationStarting final
     : public Defaults_ICoreWebView2NavigationStartingEventArgs<
-          ComObject<NavigationStarting, ICoreWebView2NavigationStartingEventArgs>> {
+          FakeObject<NavigationStarting, ICoreWebView2NavigationStartingEventArgs>> {
  public:
   NavigationStarting(std::string name, std::wstring uri, std::uint64_t id)
       : name_(std::move(name)), uri_(std::move(uri)), id_(id) {}

@@ -17,7 +17,7 @@ bool same_name(const std::wstring& a, LPCWSTR b) {
 // runtime's own.
 class FakeHeaderIterator final
     : public Defaults_ICoreWebView2HttpHeadersCollectionIterator<
-          ComObject<FakeHeaderIterator, ICoreWebView2HttpHeadersCollectionIterator>> {
+          FakeObject<FakeHeaderIterator, ICoreWebView2HttpHeadersCollectionIterator>> {
  public:
   explicit FakeHeaderIterator(HeaderList headers) : headers_(std::move(headers)) {}
 
@@ -78,7 +78,7 @@ HRESULT contains(const HeaderList& headers, LPCWSTR name, BOOL* value) {
 
 class FakeRequestHeaders final
     : public Defaults_ICoreWebView2HttpRequestHeaders<
-          ComObject<FakeRequestHeaders, ICoreWebView2HttpRequestHeaders>> {
+          FakeObject<FakeRequestHeaders, ICoreWebView2HttpRequestHeaders>> {
  public:
   explicit FakeRequestHeaders(HeaderList headers) : headers_(std::move(headers)) {}
 
@@ -104,7 +104,7 @@ class FakeRequestHeaders final
 
 class FakeResponseHeaders final
     : public Defaults_ICoreWebView2HttpResponseHeaders<
-          ComObject<FakeResponseHeaders, ICoreWebView2HttpResponseHeaders>> {
+          FakeObject<FakeResponseHeaders, ICoreWebView2HttpResponseHeaders>> {
  public:
   explicit FakeResponseHeaders(std::shared_ptr<HeaderList> headers)
       : headers_(std::move(headers)) {}

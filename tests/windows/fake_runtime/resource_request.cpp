@@ -15,7 +15,7 @@ using platform::windows::webview2::ComPtr;
 
 class FakeRequest final
     : public Defaults_ICoreWebView2WebResourceRequest<
-          ComObject<FakeRequest, ICoreWebView2WebResourceRequest>> {
+          FakeObject<FakeRequest, ICoreWebView2WebResourceRequest>> {
  public:
   FakeRequest(std::wstring method, std::wstring uri, HeaderList headers, const std::string& body)
       : method_(std::move(method)),

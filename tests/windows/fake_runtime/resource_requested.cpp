@@ -11,7 +11,7 @@ namespace {
 using platform::windows::webview2::ComPtr;
 
 class FakeDeferral final
-    : public Defaults_ICoreWebView2Deferral<ComObject<FakeDeferral, ICoreWebView2Deferral>> {
+    : public Defaults_ICoreWebView2Deferral<FakeObject<FakeDeferral, ICoreWebView2Deferral>> {
  public:
   explicit FakeDeferral(ComPtr<ICoreWebView2WebResourceRequestedEventArgs> args,
                         ResourceRequested& owner, std::string name)

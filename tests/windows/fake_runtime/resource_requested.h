@@ -14,7 +14,7 @@ namespace keymoor::fake_runtime {
 // is released unsettled is a breach: the page would wait for it for ever.
 class ResourceRequested final
     : public Defaults_ICoreWebView2WebResourceRequestedEventArgs<
-          ComObject<ResourceRequested, ICoreWebView2WebResourceRequestedEventArgs>> {
+          FakeObject<ResourceRequested, ICoreWebView2WebResourceRequestedEventArgs>> {
  public:
   using Settled = std::function<void(ICoreWebView2WebResourceResponse* response)>;
   ResourceRequested(std::string name,

@@ -20,7 +20,7 @@ std::set<const void*> responses;
 
 class FakeResponse final
     : public Defaults_ICoreWebView2WebResourceResponse<
-          ComObject<FakeResponse, ICoreWebView2WebResourceResponse>> {
+          FakeObject<FakeResponse, ICoreWebView2WebResourceResponse>> {
  public:
   FakeResponse(ComPtr<IStream> content, int status, std::wstring reason, HeaderList headers)
       : content_(std::move(content)),
