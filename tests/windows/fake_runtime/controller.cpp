@@ -3,6 +3,7 @@
 #include "calls.h"
 #include "defaults.h"
 #include "fact_log.h"
+#include "out_param.h"
 #include "text.h"
 #include "webview.h"
 
@@ -19,9 +20,7 @@ class FakeController final
 
   HRESULT STDMETHODCALLTYPE get_IsVisible(BOOL* visible) override {
     call("ICoreWebView2Controller::get_IsVisible");
-    if (visible == nullptr) return E_POINTER;
-    *visible = visible_;
-    return S_OK;
+    return give(visible_, visible);
   }
   HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL visible) override {
     call("ICoreWebView2Controller::put_IsVisible");
@@ -31,9 +30,7 @@ class FakeController final
   }
   HRESULT STDMETHODCALLTYPE get_Bounds(RECT* bounds) override {
     call("ICoreWebView2Controller::get_Bounds");
-    if (bounds == nullptr) return E_POINTER;
-    *bounds = bounds_;
-    return S_OK;
+    return give(bounds_, bounds);
   }
   HRESULT STDMETHODCALLTYPE put_Bounds(RECT bounds) override {
     call("ICoreWebView2Controller::put_Bounds");
@@ -46,9 +43,7 @@ class FakeController final
   }
   HRESULT STDMETHODCALLTYPE get_ParentWindow(HWND* parent) override {
     call("ICoreWebView2Controller::get_ParentWindow");
-    if (parent == nullptr) return E_POINTER;
-    *parent = parent_;
-    return S_OK;
+    return give(parent_, parent);
   }
   HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) override {
     call("ICoreWebView2Controller::MoveFocus");
@@ -69,9 +64,7 @@ class FakeController final
   }
   HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** webview) override {
     call("ICoreWebView2Controller::get_CoreWebView2");
-    if (webview == nullptr) return E_POINTER;
-    *webview = ComPtr<ICoreWebView2>::share(webview_.get()).detach();
-    return S_OK;
+    return give_reference(webview_, webview);
   }
 
  private:

@@ -9,6 +9,7 @@
 #include "defaults.h"
 #include "fact_log.h"
 #include "later.h"
+#include "out_param.h"
 #include "resource_response.h"
 #include "text.h"
 
@@ -59,9 +60,7 @@ class FakeEnvironment final
       IStream* content, int status, LPCWSTR reason, LPCWSTR headers,
       ICoreWebView2WebResourceResponse** response) override {
     call("ICoreWebView2Environment::CreateWebResourceResponse");
-    if (response == nullptr) return E_POINTER;
-    *response = make_resource_response(content, status, reason, headers).detach();
-    return S_OK;
+    return give_reference(make_resource_response(content, status, reason, headers), response);
   }
   HRESULT STDMETHODCALLTYPE get_BrowserVersionString(LPWSTR* version) override {
     call("ICoreWebView2Environment::get_BrowserVersionString");

@@ -4,24 +4,13 @@
 
 #include "calls.h"
 #include "fact_log.h"
+#include "out_param.h"
 #include "text.h"
 
 namespace keymoor::fake_runtime {
 namespace {
 
 using platform::windows::webview2::ComPtr;
-
-HRESULT give(BOOL value, BOOL* out) {
-  if (out == nullptr) return E_POINTER;
-  *out = value;
-  return S_OK;
-}
-
-HRESULT give(std::uint64_t value, UINT64* out) {
-  if (out == nullptr) return E_POINTER;
-  *out = value;
-  return S_OK;
-}
 
 class ContentLoading final
     : public Defaults_ICoreWebView2ContentLoadingEventArgs<
@@ -57,9 +46,7 @@ class NavigationCompleted final
   }
   HRESULT STDMETHODCALLTYPE get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* status) override {
     call("ICoreWebView2NavigationCompletedEventArgs::get_WebErrorStatus");
-    if (status == nullptr) return E_POINTER;
-    *status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
-    return S_OK;
+    return give(COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN, status);
   }
   HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* value) override {
     call("ICoreWebView2NavigationCompletedEventArgs::get_NavigationId");

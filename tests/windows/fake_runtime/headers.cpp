@@ -2,6 +2,7 @@
 
 #include "calls.h"
 #include "defaults.h"
+#include "out_param.h"
 #include "text.h"
 
 namespace keymoor::fake_runtime {
@@ -32,9 +33,7 @@ class FakeHeaderIterator final
   }
   HRESULT STDMETHODCALLTYPE get_HasCurrentHeader(BOOL* has_current) override {
     call("ICoreWebView2HttpHeadersCollectionIterator::get_HasCurrentHeader");
-    if (has_current == nullptr) return E_POINTER;
-    *has_current = at_ < headers_.size() ? TRUE : FALSE;
-    return S_OK;
+    return give(at_ < headers_.size() ? TRUE : FALSE, has_current);
   }
   HRESULT STDMETHODCALLTYPE MoveNext(BOOL* has_next) override {
     call("ICoreWebView2HttpHeadersCollectionIterator::MoveNext");
@@ -53,9 +52,10 @@ class FakeHeaderIterator final
 };
 
 HRESULT iterator_over(HeaderList headers, ICoreWebView2HttpHeadersCollectionIterator** out) {
-  if (out == nullptr) return E_POINTER;
-  *out = new FakeHeaderIterator(std::move(headers));
-  return S_OK;
+  return give_reference(
+      ComPtr<ICoreWebView2HttpHeadersCollectionIterator>::adopt(
+          new FakeHeaderIterator(std::move(headers))),
+      out);
 }
 
 HRESULT first_value(const HeaderList& headers, LPCWSTR name, LPWSTR* value) {

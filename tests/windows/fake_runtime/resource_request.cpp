@@ -6,6 +6,7 @@
 
 #include "calls.h"
 #include "defaults.h"
+#include "out_param.h"
 #include "text.h"
 
 namespace keymoor::fake_runtime {
@@ -35,15 +36,11 @@ class FakeRequest final
   }
   HRESULT STDMETHODCALLTYPE get_Content(IStream** content) override {
     call("ICoreWebView2WebResourceRequest::get_Content");
-    if (content == nullptr) return E_POINTER;
-    *content = ComPtr<IStream>(content_).detach();
-    return S_OK;
+    return give_reference(content_, content);
   }
   HRESULT STDMETHODCALLTYPE get_Headers(ICoreWebView2HttpRequestHeaders** headers) override {
     call("ICoreWebView2WebResourceRequest::get_Headers");
-    if (headers == nullptr) return E_POINTER;
-    *headers = make_request_headers(headers_).detach();
-    return S_OK;
+    return give_reference(make_request_headers(headers_), headers);
   }
 
  private:

@@ -4,6 +4,7 @@
 
 #include "calls.h"
 #include "fact_log.h"
+#include "out_param.h"
 
 namespace keymoor::fake_runtime {
 namespace {
@@ -52,16 +53,12 @@ ResourceRequested::~ResourceRequested() {
 
 HRESULT ResourceRequested::get_Request(ICoreWebView2WebResourceRequest** request) {
   call("ICoreWebView2WebResourceRequestedEventArgs::get_Request");
-  if (request == nullptr) return E_POINTER;
-  *request = ComPtr<ICoreWebView2WebResourceRequest>(request_).detach();
-  return S_OK;
+  return give_reference(request_, request);
 }
 
 HRESULT ResourceRequested::get_Response(ICoreWebView2WebResourceResponse** response) {
   call("ICoreWebView2WebResourceRequestedEventArgs::get_Response");
-  if (response == nullptr) return E_POINTER;
-  *response = ComPtr<ICoreWebView2WebResourceResponse>(response_).detach();
-  return S_OK;
+  return give_reference(response_, response);
 }
 
 HRESULT ResourceRequested::put_Response(ICoreWebView2WebResourceResponse* response) {
@@ -87,9 +84,7 @@ HRESULT ResourceRequested::GetDeferral(ICoreWebView2Deferral** deferral) {
 
 HRESULT ResourceRequested::get_ResourceContext(COREWEBVIEW2_WEB_RESOURCE_CONTEXT* context) {
   call("ICoreWebView2WebResourceRequestedEventArgs::get_ResourceContext");
-  if (context == nullptr) return E_POINTER;
-  *context = COREWEBVIEW2_WEB_RESOURCE_CONTEXT_FETCH;
-  return S_OK;
+  return give(COREWEBVIEW2_WEB_RESOURCE_CONTEXT_FETCH, context);
 }
 
 void ResourceRequested::handlers_returned() {

@@ -7,6 +7,7 @@
 
 #include "calls.h"
 #include "defaults.h"
+#include "out_param.h"
 #include "text.h"
 
 namespace keymoor::fake_runtime {
@@ -33,9 +34,7 @@ class FakeResponse final
 
   HRESULT STDMETHODCALLTYPE get_Content(IStream** content) override {
     call("ICoreWebView2WebResourceResponse::get_Content");
-    if (content == nullptr) return E_POINTER;
-    *content = ComPtr<IStream>(content_).detach();
-    return S_OK;
+    return give_reference(content_, content);
   }
   HRESULT STDMETHODCALLTYPE put_Content(IStream* content) override {
     call("ICoreWebView2WebResourceResponse::put_Content");
@@ -44,15 +43,11 @@ class FakeResponse final
   }
   HRESULT STDMETHODCALLTYPE get_Headers(ICoreWebView2HttpResponseHeaders** headers) override {
     call("ICoreWebView2WebResourceResponse::get_Headers");
-    if (headers == nullptr) return E_POINTER;
-    *headers = make_response_headers(headers_).detach();
-    return S_OK;
+    return give_reference(make_response_headers(headers_), headers);
   }
   HRESULT STDMETHODCALLTYPE get_StatusCode(int* status) override {
     call("ICoreWebView2WebResourceResponse::get_StatusCode");
-    if (status == nullptr) return E_POINTER;
-    *status = status_;
-    return S_OK;
+    return give(status_, status);
   }
   HRESULT STDMETHODCALLTYPE put_StatusCode(int status) override {
     call("ICoreWebView2WebResourceResponse::put_StatusCode");

@@ -7,6 +7,7 @@
 #include "event_args.h"
 #include "fact_log.h"
 #include "later.h"
+#include "out_param.h"
 #include "resource_request.h"
 #include "resource_requested.h"
 #include "resource_response.h"
@@ -83,9 +84,7 @@ FakeWebView::FakeWebView() : settings_(make_settings()) {}
 
 HRESULT FakeWebView::get_Settings(ICoreWebView2Settings** settings) {
   call("ICoreWebView2::get_Settings");
-  if (settings == nullptr) return E_POINTER;
-  *settings = ComPtr<ICoreWebView2Settings>(settings_).detach();
-  return S_OK;
+  return give_reference(settings_, settings);
 }
 
 HRESULT FakeWebView::get_Source(LPWSTR* uri) {
