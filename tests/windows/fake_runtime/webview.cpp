@@ -1,0 +1,255 @@
+#include "webview.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "calls.h"
+#include "event_args.h"
+#include "fact_log.h"
+#include "later.h"
+#include "out_param.h"
+#include "resource_request.h"
+#include "resource_requested.h"
+#include "resource_response.h"
+#include "scenario.h"
+#include "settings.h"
+#include "text.h"
+
+namespace keymoor::fake_runtime {
+namespace {
+
+using platform::windows::webview2::ComPtr;
+
+std::string hresult_text(HRESULT result) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(result));
+  return text;
+}
+
+// Every handler of the event in turn, as the runtime calls them; one that fails is recorded.
+template <class Handler, class Args>
+void raise(const char* event, const EventHandlers<Handler>& handlers, ICoreWebView2* sender,
+           Args* args) {
+  for (const ComPtr<Handler>& handler : handlers.now()) {
+    const HRESULT result = handler->Invoke(sender, args);
+    if (FAILED(result)) fact("handler_failed", std::string(event) + " " + hresult_text(result));
+  }
+}
+
+// The runtime's filter patterns: "*" any run of characters, "?" any one, over the whole URI.
+bool glob_matches(std::wstring_view pattern, std::wstring_view text) {
+  std::size_t p = 0, t = 0, star = std::wstring_view::npos, resume = 0;
+  while (t < text.size()) {
+    if (p < pattern.size() && (pattern[p] == L'?' || pattern[p] == text[t])) {
+      ++p;
+      ++t;
+    } else if (p < pattern.size() && pattern[p] == L'*') {
+      star = p++;
+      resume = t;
+    } else if (star != std::wstring_view::npos) {
+      p = star + 1;
+      t = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == L'*') ++p;
+  return p == pattern.size();
+}
+
+// What the page received, as the test reads it.
+void record_response(const std::string& name, ICoreWebView2WebResourceResponse* response) {
+  const std::string key = "resource." + name;
+  if (response == nullptr) {
+    fact(key + ".response", "none");
+    return;
+  }
+  std::optional<ReceivedResponse> received = receive_response(response);
+  if (!received) {
+    fact(key + ".response", "not made by the environment");
+    return;
+  }
+  fact(key + ".status", received->status);
+  fact(key + ".reason", utf8(received->reason));
+  for (const auto& [header, value] : received->headers) {
+    fact(key + ".header." + lower_ascii(utf8(header)), utf8(value));
+  }
+  if (!received->content_read) fact(key + ".content_read", 0);
+  fact(key + ".body", received->body);
+}
+
+}  // namespace
+
+FakeWebView::FakeWebView() : settings_(make_settings()) {}
+
+HRESULT FakeWebView::get_Settings(ICoreWebView2Settings** settings) {
+  call("ICoreWebView2::get_Settings");
+  return give_reference(settings_, settings);
+}
+
+HRESULT FakeWebView::get_Source(LPWSTR* uri) {
+  call("ICoreWebView2::get_Source");
+  return hand_out(source_.empty() ? std::wstring(L"about:blank") : source_, uri);
+}
+
+HRESULT FakeWebView::Navigate(LPCWSTR uri) {
+  call("ICoreWebView2::Navigate");
+  if (uri == nullptr) return E_INVALIDARG;
+  fact("navigate", utf8(uri));
+  // The first document must find the document-start scripts in place.
+  fact("navigate.document_scripts_confirmed", confirmed_scripts_);
+  if (navigated_) {
+    navigate("again", uri, [] {});
+    return S_OK;
+  }
+  navigated_ = true;
+  start_scenario(*this, uri);
+  return S_OK;
+}
+
+#define KEYMOOR_FAKE_EVENT(Event, Handler, list)                                            \
+  HRESULT FakeWebView::add_##Event(Handler* handler, EventRegistrationToken* token) {       \
+    call("ICoreWebView2::add_" #Event);                                                      \
+    return list.add(handler, token);                                                         \
+  }                                                                                          \
+  HRESULT FakeWebView::remove_##Event(EventRegistrationToken token) {                       \
+    call("ICoreWebView2::remove_" #Event);                                                   \
+    return list.remove(token);                                                               \
+  }
+KEYMOOR_FAKE_EVENT(NavigationStarting, ICoreWebView2NavigationStartingEventHandler, starting_)
+KEYMOOR_FAKE_EVENT(ContentLoading, ICoreWebView2ContentLoadingEventHandler, loading_)
+KEYMOOR_FAKE_EVENT(NavigationCompleted, ICoreWebView2NavigationCompletedEventHandler, completed_)
+KEYMOOR_FAKE_EVENT(WebMessageReceived, ICoreWebView2WebMessageReceivedEventHandler, messages_)
+KEYMOOR_FAKE_EVENT(NewWindowRequested, ICoreWebView2NewWindowRequestedEventHandler, new_windows_)
+KEYMOOR_FAKE_EVENT(WebResourceRequested, ICoreWebView2WebResourceRequestedEventHandler,
+                   resources_)
+#undef KEYMOOR_FAKE_EVENT
+
+HRESULT FakeWebView::AddScriptToExecuteOnDocumentCreated(
+    LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) {
+  call("ICoreWebView2::AddScriptToExecuteOnDocumentCreated");
+  if (script == nullptr) return E_INVALIDARG;
+  fact("document_script", utf8(script));
+  document_scripts_.emplace_back(script);
+  const std::wstring id = std::to_wstring(document_scripts_.size());
+  later([self = ComPtr<FakeWebView>::share(this),
+         done = ComPtr<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>::share(
+             handler),
+         id] {
+    if (done) (void)done->Invoke(S_OK, id.c_str());
+    ++self->confirmed_scripts_;
+  });
+  return S_OK;
+}
+
+HRESULT FakeWebView::ExecuteScript(LPCWSTR script,
+                                   ICoreWebView2ExecuteScriptCompletedHandler* handler) {
+  call("ICoreWebView2::ExecuteScript");
+  if (script == nullptr) return E_INVALIDARG;
+  fact("execute_script", utf8(script));
+  later([done = ComPtr<ICoreWebView2ExecuteScriptCompletedHandler>::share(handler)] {
+    if (done) (void)done->Invoke(S_OK, L"null");
+  });
+  return S_OK;
+}
+
+HRESULT FakeWebView::AddWebResourceRequestedFilter(const LPCWSTR uri,
+                                                   const COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) {
+  call("ICoreWebView2::AddWebResourceRequestedFilter");
+  if (uri == nullptr) return E_INVALIDARG;
+  fact("filter", utf8(uri) + " context=" + std::to_string(context) + " kinds=document");
+  filters_.emplace_back(uri);
+  return S_OK;
+}
+
+HRESULT FakeWebView::AddWebResourceRequestedFilterWithRequestSourceKinds(
+    LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
+    COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kinds) {
+  call("ICoreWebView2_22::AddWebResourceRequestedFilterWithRequestSourceKinds");
+  if (uri == nullptr) return E_INVALIDARG;
+  fact("filter", utf8(uri) + " context=" + std::to_string(context) +
+                     " kinds=" + std::to_string(static_cast<unsigned>(kinds)));
+  filters_.emplace_back(uri);
+  return S_OK;
+}
+
+bool FakeWebView::filtered(const std::wstring& uri) const {
+  for (const std::wstring& filter : filters_) {
+    if (glob_matches(filter, uri)) return true;
+  }
+  return false;
+}
+
+void FakeWebView::navigate(std::string name, std::wstring uri, std::function<void()> then) {
+  later([self = ComPtr<FakeWebView>::share(this), name = std::move(name), uri = std::move(uri),
+         then = std::move(then)]() mutable {
+    if (closed()) return;
+    const std::uint64_t id = self->next_navigation_++;
+    auto args = ComPtr<NavigationStarting>::adopt(new NavigationStarting(name, uri, id));
+    fact("navigation." + name + ".starting", utf8(uri));
+    raise("NavigationStarting", self->starting_, self.get(), args.get());
+    fact("navigation." + name + ".cancelled", args->cancelled() ? 1 : 0);
+    if (args->cancelled()) {
+      then();
+      return;
+    }
+    self->source_ = uri;
+    later([self, name = std::move(name), id, then = std::move(then)]() mutable {
+      if (closed()) return;
+      raise("ContentLoading", self->loading_, self.get(), make_content_loading(id).get());
+      later([self, name = std::move(name), id, then = std::move(then)] {
+        if (closed()) return;
+        raise("NavigationCompleted", self->completed_, self.get(),
+              make_navigation_completed(id).get());
+        fact("navigation." + name + ".completed", 1);
+        then();
+      });
+    });
+  });
+}
+
+void FakeWebView::request(std::string name, std::wstring method, std::wstring uri,
+                          HeaderList headers, std::string body, std::function<void()> then) {
+  later([self = ComPtr<FakeWebView>::share(this), name = std::move(name),
+         method = std::move(method), uri = std::move(uri), headers = std::move(headers),
+         body = std::move(body), then = std::move(then)]() mutable {
+    if (closed()) return;
+    if (!self->filtered(uri)) {
+      fact("resource." + name + ".filtered_out", 1);
+      then();
+      return;
+    }
+    // Settling can happen inside a call of the shell's (a deferral's Complete): what follows it
+    // waits for a task of its own.
+    auto settled = [name, then = std::move(then)](ICoreWebView2WebResourceResponse* response) {
+      record_response(name, response);
+      later(then);
+    };
+    auto args = ComPtr<ResourceRequested>::adopt(new ResourceRequested(
+        name, make_resource_request(std::move(method), std::move(uri), std::move(headers), body),
+        std::move(settled)));
+    raise("WebResourceRequested", self->resources_, self.get(), args.get());
+    args->handlers_returned();
+  });
+}
+
+void FakeWebView::post(std::wstring text, std::function<void()> then) {
+  later([self = ComPtr<FakeWebView>::share(this), text = std::move(text),
+         then = std::move(then)]() mutable {
+    if (closed()) return;
+    raise("WebMessageReceived", self->messages_, self.get(),
+          make_web_message_received(self->source_, std::move(text)).get());
+    then();
+  });
+}
+
+void FakeWebView::close() {
+  starting_.clear();
+  loading_.clear();
+  completed_.clear();
+  messages_.clear();
+  new_windows_.clear();
+  resources_.clear();
+}
+
+}  // namespace keymoor::fake_runtime

@@ -1,0 +1,296 @@
+#!/usr/bin/env bash
+# The program itself under Wine, with the fake web view runtime (fake_runtime/) in the place of
+# Edge's: what the shell sets up on the web view, what it does with the page's navigations and
+# bridge calls, and its window, tray icon and both ways of ending.
+#
+#   web_view_test.sh <keymoor.exe> <fake EmbeddedBrowserWebView.dll> <Wine session> <output folder>
+#
+# The session is one that wine_env.sh started. The fake records what it saw in a log of
+# "key=value" lines (<output>/<run>.log) and plays the page from its own scenario (see
+# fake_runtime/scenario.h): this script drives the window and the tray like a user and reads
+# the log. Two runs: one ends through the tray menu's Quit, the other by closing the window.
+# Prints one "ok"/"FAIL" line per check; exits 1 when any fails.
+#
+# Only a real runtime can show what the page does with the answers (the fake checks what the
+# shell hands over, not how Edge takes it), focus and keys inside the web view, and DPIs other
+# than 96.
+set -uo pipefail
+exe=${1:?usage: web_view_test.sh <keymoor.exe> <EmbeddedBrowserWebView.dll> <session> <out>}
+library=${2:?missing fake EmbeddedBrowserWebView.dll}
+session=${3:?missing Wine session folder}
+out=${4:?missing output folder}
+here=$(cd "$(dirname "$0")" && pwd)
+mkdir -p "$out" && out=$(cd "$out" && pwd)
+# The browser executable folder holds EBWebView\x64\EmbeddedBrowserWebView.dll.
+runtime=$(cd "$(dirname "$library")/../.." && pwd)
+
+readonly kTitle='Keymoor — Password Manager' kService='https://keymoor.example/'
+readonly kForeign='https://example.invalid/elsewhere?from=keymoor'
+failures=0
+check() {  # check <what> <passed: 0|1> [what was seen instead]
+  if [ "$2" = 1 ]; then
+    echo "ok   $1"
+  else
+    echo "FAIL $1${3:+: $3}"
+    failures=$((failures + 1))
+  fi
+}
+holds() { "$@" && echo 1 || echo 0; }
+in_session() { bash "$here/wine_env.sh" exec "$session" "$@"; }
+windows_path() { in_session winepath -w "$1" 2>/dev/null | tr -d '\r'; }
+
+in_session true || exit 2
+for f in "$exe" "$runtime/EBWebView/x64/EmbeddedBrowserWebView.dll"; do
+  [ -f "$f" ] || { echo "missing $f" >&2; exit 2; }
+done
+
+# Wine's winebrowser hands the opened address to xdg-open: this one records it.
+mkdir -p "$out/bin"
+printf '#!/bin/sh\nprintf "%%s\\n" "$*" >>"%s"\n' "$out/opened.txt" >"$out/bin/xdg-open"
+chmod +x "$out/bin/xdg-open"
+runtime_windows=$(windows_path "$runtime")
+
+# start <run>: the program with the fake runtime, its log in $log; $pid is the program (wine
+# and wine_env.sh exec into it).
+start() {
+  log=$out/$1.log
+  errors=$out/$1.stderr
+  rm -f "$log" "$errors" "$out/opened.txt"
+  PATH="$out/bin:$PATH" WEBVIEW2_BROWSER_EXECUTABLE_FOLDER="$runtime_windows" \
+    KEYMOOR_FAKE_RUNTIME_LOG="$(windows_path "$log")" \
+    bash "$here/wine_env.sh" exec "$session" wine "$exe" >"$out/$1.stdout" 2>"$errors" &
+  pid=$!
+}
+# await_line <extended regex> <seconds>: true once a line of the log matches.
+await_line() {
+  local deadline=$((SECONDS + $2))
+  while [ $SECONDS -lt $deadline ]; do
+    grep -qE -- "$1" "$log" 2>/dev/null && return 0
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  grep -qE -- "$1" "$log" 2>/dev/null
+}
+# The value of the first, or last, fact of a key.
+first() { tr -d '\r' <"$log" | grep -m1 -F -- "$1=" | grep -- "^$1=" | cut -d= -f2-; }
+last() { grep -F -- "$1=" "$log" | grep -- "^$1=" | tail -n 1 | cut -d= -f2-; }
+# await_exit <run> <seconds>: checks that the program ends, with status 0.
+await_exit() {
+  local deadline=$((SECONDS + $2))
+  while [ $SECONDS -lt $deadline ] && kill -0 "$pid" 2>/dev/null; do sleep 0.1; done
+  if kill -0 "$pid" 2>/dev/null; then
+    check "$1: the program ends" 0 "still running $2 s later; stopping it"
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    return
+  fi
+  wait "$pid"
+  local status=$?
+  check "$1: the program ends with status 0" "$(holds [ "$status" = 0 ])" \
+    "status $status; $(head -c 300 "$errors" | tr '\n' '|')"
+}
+# The rules of the runtime, checked over a whole run once it is over: no call off the UI
+# thread or after Close, no request left unanswered or answered twice, no handler failing, no
+# method the fake does not offer.
+rules_kept() {
+  local broken
+  broken=$(grep -E '^(breach|handler_failed|unimplemented)=' "$log" | sort -u | head -5 | tr '\n' '|')
+  check "$1: the shell kept the runtime's rules" "$(holds [ -z "$broken" ])" "$broken"
+  check "$1: the controller closed while its window still existed" \
+    "$(holds [ "$(first controller.closed)" = "parent alive" ])" "$(first controller.closed)"
+}
+main_window() { in_session xdotool search --name "^$kTitle\$" 2>/dev/null | head -n 1; }
+
+# ---------------------------------------------------------------------------------------------
+# First run: start-up, the page's scenario, a resize, the tray icon and its Quit.
+
+start quit
+await_line '^scenario=done$' 30
+check "the fake's scenario ran to its end" "$(holds grep -qx 'scenario=done' "$log")" \
+  "last facts: $(tail -n 3 "$log" | cut -c1-120 | tr '\n' '|')"
+
+# What the shell asked of the runtime and answered the page, fact by fact.
+while IFS=';' read -r key expected meaning; do
+  got=$(first "$key")
+  check "$meaning" "$(holds [ "$got" = "$expected" ])" "$key is '${got:-<missing>}'"
+done <<TABLE
+create.runtime_type;1;the runtime is started as a fixed-version folder
+create.check_running_instance;1;a running browser of the data folder may take the request over
+create.apartment;sta;COM is a single-threaded apartment on the creating thread
+options.additional_browser_arguments;--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection --autoplay-policy=no-user-gesture-required;the browser arguments
+options.language;en-US;the language is the user's interface language
+options.target_compatible_browser_version;143.0.3650.58;the target compatible browser version
+controller.parent.title;$kTitle;the web view goes into the window titled "$kTitle"
+controller.parent.client;0,0,1200,800;the window's client area is 1200x800 at 96 DPI
+bounds;0,0,1200,800;the web view fills the client area from the start
+setting.IsScriptEnabled;1;scripts on
+setting.IsWebMessageEnabled;1;posted messages on
+setting.AreDevToolsEnabled;0;developer tools off
+setting.IsZoomControlEnabled;0;zoom control off
+setting.IsStatusBarEnabled;0;status bar off
+setting.AreDefaultContextMenusEnabled;1;default context menus on
+setting.AreBrowserAcceleratorKeysEnabled;1;browser accelerator keys on (Settings3)
+setting.IsPinchZoomEnabled;0;pinch zoom off (Settings5)
+setting.IsSwipeNavigationEnabled;0;swipe navigation off (Settings6)
+filter;http://ipc.localhost/* context=0 kinds=4294967295;requests for ipc.localhost from every frame are intercepted
+navigate;$kService;the web view navigates to the service
+navigate.document_scripts_confirmed;1;the document-start script was in place before the navigation
+navigation.service.cancelled;0;the service's own page loads
+navigation.foreign.put_Cancel;1;a navigation to a foreign host is cancelled
+navigation.foreign.cancelled;1;the foreign page does not load
+scenario.invoke_key_found;1;the document-start script carries the invoke key
+resource.version.status;200;an allowed bridge call is answered 200
+resource.version.header.bridge-response;ok;with Bridge-Response: ok
+resource.version.header.content-type;application/json;as JSON
+resource.version.body;"1.0.6";and the program's version
+resource.version.header.access-control-expose-headers;Bridge-Response;the page may read Bridge-Response
+resource.title.status;200;a command answered later, from the main loop, is answered 200
+resource.title.body;"$kTitle";with the window's title
+resource.refused.status;200;a command the permissions refuse is answered 200
+resource.refused.header.bridge-response;error;with Bridge-Response: error
+resource.refused.body;"Command plugin:app|app_hide not allowed by ACL";and the refusal
+resource.wrong_key.status;403;a call with a wrong invoke key gets a bare 403
+resource.wrong_key.body;;with no body
+resource.preflight.status;200;a preflight is answered 200
+resource.preflight.header.access-control-allow-headers;*;allowing every header
+TABLE
+
+# Backslashes are written doubled in the log.
+folder=$(first create.user_data_folder | sed 's/\\\\/\\/g')
+local_data=$(in_session wine cmd /c 'echo %LOCALAPPDATA%' 2>/dev/null | tr -d '\r')
+check "the user data folder is the identifier's under the local application data" \
+  "$(holds [ "$folder" = "$local_data\\com.brightfen.keymoordesk" ])" "$folder"
+
+IFS=, read -r left top right bottom <<<"$(first controller.parent.window)"
+IFS=, read -r area_left area_top area_right area_bottom <<<"$(first controller.parent.work_area)"
+width=$((right - left)) height=$((bottom - top))
+want_left=$(((area_right - area_left - width) / 2 + area_left))
+want_top=$(((area_bottom - area_top - height) / 2 + area_top))
+check "the window is centred on the work area" \
+  "$(holds [ "$left,$top" = "$want_left,$want_top" ])" "at $left,$top, centred is $want_left,$want_top"
+
+script=$(first document_script)
+check "the document-start script starts with the top-frame guard" \
+  "$(case $script in '(function () {\n  if (window !== window.top) return;\n'*) echo 1 ;; *) echo 0 ;; esac)" \
+  "${script:0:80}"
+check "the document-start script defines window.ipc" \
+  "$(holds grep -qF "Object.defineProperty(window, 'ipc'" <<<"$script")"
+
+# The link hook runs once the service's page has loaded.
+line_of() { grep -n -m1 -E -- "$1" "$log" | cut -d: -f1; }
+hook_at=$(line_of '^execute_script=.*_kmDesktopHooked')
+started_at=$(line_of '^navigation.service.starting=')
+loaded_at=$(line_of '^navigation.service.completed=')
+hook_on_load() {
+  [ -n "$hook_at" ] && [ "${started_at:-0}" -lt "$hook_at" ] && [ "${loaded_at:-0}" -gt "$hook_at" ]
+}
+check "the page-load hook runs the link-hook script when the page has loaded" \
+  "$(holds hook_on_load)" "script at line ${hook_at:-none}, page loaded at ${loaded_at:-none}"
+check "the link hook keeps the page on the service's host" \
+  "$(holds grep -q "^execute_script=.*_kmDesktopHooked.*hostname !== 'keymoor.example'" "$log")"
+
+check "a posted call is answered with a script running its callback" \
+  "$(holds grep -qxF 'execute_script=window.__BRIDGE_INTERNALS__.runCallback(31, "1.0.6")' "$log")" \
+  "$(grep '^execute_script=window' "$log" | head -n 2 | tr '\n' '|')"
+check "a posted call with a wrong key gets no answer" \
+  "$(holds [ -z "$(grep -E '^execute_script=.*runCallback\(4[12],' "$log")" ])"
+
+for _ in $(seq 50); do [ -s "$out/opened.txt" ] && break; sleep 0.1; done
+check "the foreign address goes to the system's opener" \
+  "$(holds [ "$(head -n 1 "$out/opened.txt" 2>/dev/null)" = "$kForeign" ])" \
+  "opened '$(head -n 1 "$out/opened.txt" 2>/dev/null)'"
+
+# The window, as X shows it.
+window=$(main_window)
+check "a window titled \"$kTitle\" appears" "$(holds [ -n "$window" ])"
+
+# A user's resize: the left border dragged 200 pixels to the right.
+if [ -n "$window" ]; then
+  eval "$(in_session xdotool getwindowgeometry --shell "$window" | grep -E '^(X|Y)=')"
+  in_session xdotool mousemove $((X + 2)) 400 mousedown 1 sleep 0.2 mousemove $((X + 100)) 400 \
+    sleep 0.2 mousemove $((X + 202)) 400 sleep 0.2 mouseup 1
+  await_line '^bounds=0,0,1000,' 5
+fi
+pairs=$(paste -d' ' <(sed -n 's/^bounds=//p' "$log") <(sed -n 's/^bounds.client=//p' "$log"))
+# Every bounds the web view was given was the client area of that moment, the last one too.
+bounds_follow() {
+  [ "$(last bounds)" != 0,0,1200,800 ] && awk '$1 != $2 { bad = 1 } END { exit bad }' <<<"$pairs"
+}
+check "the web view's bounds follow the client area on resize" "$(holds bounds_follow)" \
+  "$(tr '\n' '|' <<<"$pairs")"
+
+# The tray icon: Wine's own "Wine System Tray" window (no tray host runs under Xvfb) shows it
+# below its caption; the icon is the non-white spot there.
+tray=$(in_session xdotool search --onlyvisible --name '^Wine System Tray$' 2>/dev/null | head -n 1)
+icon=
+if [ -n "$tray" ]; then
+  eval "$(in_session xdotool getwindowgeometry --shell "$tray" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
+  in_session import -window root "$out/tray.png"
+  # Inside the frame and below the caption.
+  icon=$(/usr/bin/convert "$out/tray.png" -crop "$((WIDTH - 8))x$((HEIGHT - 27))+$((X + 4))+$((Y + 23))" \
+    +repage txt:- | awk -F'[,: ]+' -v dx=$((X + 4)) -v dy=$((Y + 23)) '
+      !/^#/ && !/#FFFFFF/ { sx += $1; sy += $2; n++ }
+      END { if (n > 20) printf "%d %d\n", sx / n + dx, sy / n + dy }')
+fi
+check "the tray icon appears" "$(holds [ -n "$icon" ])" "tray window '${tray:-none}'"
+if [ -n "$icon" ]; then
+  read -r icon_x icon_y <<<"$icon"
+  # The pointer rests on the icon: its tooltip shows; read back from the screen.
+  before=$(in_session xdotool search --onlyvisible --name '' 2>/dev/null | sort)
+  in_session xdotool mousemove "$icon_x" "$icon_y" sleep 0.2 mousemove $((icon_x + 1)) "$icon_y"
+  tip=
+  for _ in $(seq 30); do
+    tip=$(comm -13 <(echo "$before") \
+      <(in_session xdotool search --onlyvisible --name '' 2>/dev/null | sort) | head -n 1)
+    [ -n "$tip" ] && break
+    sleep 0.1
+  done
+  text=
+  if [ -n "$tip" ]; then
+    sleep 0.3  # painted after it shows
+    eval "$(in_session xdotool getwindowgeometry --shell "$tip" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
+    in_session import -window root "$out/tooltip.png"
+    /usr/bin/convert "$out/tooltip.png" -crop "$((WIDTH - 6))x$((HEIGHT - 4))+$((X + 3))+$((Y + 2))" \
+      +repage -colorspace Gray -resize 400% -bordercolor white -border 30 "$out/tooltip-text.png"
+    text=$(tesseract "$out/tooltip-text.png" stdout --psm 7 2>/dev/null | tr -d '\f' | head -n 1)
+  fi
+  check "the tray icon's tooltip reads \"Keymoor\"" "$(holds [ "$text" = Keymoor ])" \
+    "tooltip window '${tip:-none}', read '$text'"
+
+  # Its menu's last item is Quit.
+  in_session xdotool mousemove "$icon_x" "$icon_y" click 1
+  menu=
+  for _ in $(seq 30); do
+    menu=$(in_session xdotool search --onlyvisible --class "$(basename "$exe")" 2>/dev/null |
+      grep -vx "$window" | head -n 1)
+    [ -n "$menu" ] && break
+    sleep 0.1
+  done
+  check "a click on the tray icon opens its menu" "$(holds [ -n "$menu" ])"
+  [ -n "$menu" ] && in_session xdotool windowfocus "$menu" key --delay 100 Up Return
+fi
+await_exit quit 10
+rules_kept quit
+grep -q '^bridge: dropped "": invoke key "not-the-invoke-key"' "$errors"
+check "a posted text with a wrong key is dropped and said so" "$(holds [ $? = 0 ])" \
+  "$(head -c 300 "$errors" | tr '\n' '|')"
+
+# ---------------------------------------------------------------------------------------------
+# Second run: the window is closed (Alt+F4 makes WM_CLOSE).
+
+start close
+await_line '^navigate=' 30
+window=
+for _ in $(seq 30); do window=$(main_window); [ -n "$window" ] && break; sleep 0.1; done
+check "close: the window appears" "$(holds [ -n "$window" ])"
+if [ -n "$window" ]; then
+  in_session xdotool windowfocus --sync "$window" key --clearmodifiers alt+F4
+fi
+await_exit close 10
+rules_kept close
+
+if [ $failures -gt 0 ]; then
+  echo "$failures check(s) failed; logs and screenshots in $out"
+  exit 1
+fi
+echo "all checks passed"
