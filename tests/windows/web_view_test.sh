@@ -12,8 +12,8 @@
 # Prints one "ok"/"FAIL" line per check; exits 1 when any fails.
 #
 # Only a real runtime can show what the page does with the answers (the fake checks what the
-# shell hands over, not how Edge takes it), focus and keys inside the web view, and DPIs other
-# than 96.
+# shell hands over, not how Edge takes it), keys reaching the page once the focus is handed to
+# the web view, and DPIs other than 96.
 set -uo pipefail
 exe=${1:?usage: web_view_test.sh <keymoor.exe> <EmbeddedBrowserWebView.dll> <session> <out>}
 library=${2:?missing fake EmbeddedBrowserWebView.dll}
@@ -218,6 +218,11 @@ bounds_follow() {
 }
 check "the web view's bounds follow the client area on resize" "$(holds bounds_follow)" \
   "$(tr '\n' '|' <<<"$pairs")"
+# Dragging the left border moves the window too.
+check "the web view hears that its window moved" \
+  "$(holds grep -qx 'call=ICoreWebView2Controller::NotifyParentWindowPositionChanged' "$log")"
+check "the window's keyboard focus goes into the web view" \
+  "$(holds grep -qx 'controller.move_focus=0' "$log")"
 
 # The tray icon: Wine's own "Wine System Tray" window (no tray host runs under Xvfb) shows it
 # below its caption; the icon is the non-white spot there.

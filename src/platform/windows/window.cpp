@@ -293,6 +293,8 @@ Status Win32Window::attach_web_view(ICoreWebView2Environment* environment,
   // The window may have gone while the runtime was asked (the wait runs its messages).
   if (Status alive = check_alive(); !alive) return alive;
   web_view_ = std::move(*made);
+  // A window shown before its web view came took the focus itself.
+  if (GetFocus() == window_) web_view_->focus();
   return {};
 }
 

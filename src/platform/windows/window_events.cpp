@@ -67,6 +67,7 @@ LRESULT Win32Window::handle_message(HWND window, UINT message, WPARAM wparam, LP
       break;
     }
     case WM_MOVE: {
+      if (web_view_) web_view_->parent_moved();
       WindowEvent event;
       event.kind = WindowEvent::Kind::Moved;
       event.position = position_from(lparam);
@@ -78,8 +79,12 @@ LRESULT Win32Window::handle_message(HWND window, UINT message, WPARAM wparam, LP
       event.kind =
           LOWORD(wparam) == WA_INACTIVE ? WindowEvent::Kind::Blurred : WindowEvent::Kind::Focused;
       emit(event);
-      break;  // the default handling moves the keyboard focus
+      break;  // the default handling gives the window the keyboard focus (WM_SETFOCUS)
     }
+    case WM_SETFOCUS:
+      // The page is what takes keys, not the frame around it.
+      if (web_view_) web_view_->focus();
+      return 0;
     case WM_DPICHANGED:
       on_dpi_changed(window, LOWORD(wparam), *reinterpret_cast<const RECT*>(lparam));
       return 0;

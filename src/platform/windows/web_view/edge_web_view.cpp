@@ -128,6 +128,13 @@ void EdgeWebView::fit(const RECT& bounds) {
   (void)controller_->put_Bounds(bounds);
 }
 
+void EdgeWebView::focus() {
+  // Best effort, like the focus change that asked for it.
+  (void)controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+}
+
+void EdgeWebView::parent_moved() { (void)controller_->NotifyParentWindowPositionChanged(); }
+
 Status EdgeWebView::evaluate(std::string_view script) {
   return check(webview_->ExecuteScript(widen(script).c_str(), script_done_.get()), "run a script");
 }

@@ -40,6 +40,11 @@ class EdgeWebView {
 
   // Gives the web view the rectangle `bounds` of its window's client area.
   void fit(const RECT& bounds);
+  // Gives the page the keyboard focus that its window has just received.
+  void focus();
+  // Tells the web view that its window has moved on the screen, so that what it draws outside
+  // the window (drop-down lists, the input method's window) follows.
+  void parent_moved();
   // Runs a script in the top-level document, without waiting for its result.
   Status evaluate(std::string_view script);
 
