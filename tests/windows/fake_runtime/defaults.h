@@ -10,10 +10,10 @@
 //   class FakeController final
 //       : public Defaults_ICoreWebView2Controller<FakeObject<FakeController, ICoreWebView2Controller>>
 //   class FakeWebView final
-//       : public Defaults_ICoreWebView2_2<Defaults_ICoreWebView2<ChainObject<FakeWebView, …>>>
+//       : public Defaults_ICoreWebView2_2<Defaults_ICoreWebView2<
+//             FakeObject<FakeWebView, ICoreWebView2_2, ICoreWebView2>>>
 
 #include "calls.h"
-#include "chain_object.h"
 #include "platform/windows/webview2/com_object.h"
 #include "platform/windows/webview2/interfaces.h"
 
@@ -39,12 +39,12 @@ namespace keymoor::fake_runtime {
 using platform::windows::webview2::ComObject;
 
 // The shell's ComObject, with each release checked to happen on the UI thread (see released()).
-template <class Derived, class Interface>
-class FakeObject : public ComObject<Derived, Interface> {
+template <class Derived, class Interface, class... Older>
+class FakeObject : public ComObject<Derived, Interface, Older...> {
  public:
   ULONG STDMETHODCALLTYPE Release() override {
     released();
-    return ComObject<Derived, Interface>::Release();
+    return ComObject<Derived, Interface, Older...>::Release();
   }
 
  protected:

@@ -12,8 +12,8 @@
 namespace keymoor::fake_runtime {
 
 class FakeWebView;
-using WebViewBase = Defaults_ICoreWebView2_22<Defaults_ICoreWebView2_3<
-    Defaults_ICoreWebView2_2<Defaults_ICoreWebView2<ChainObject<
+using WebViewBase = Defaults_ICoreWebView2_22<
+    Defaults_ICoreWebView2_3<Defaults_ICoreWebView2_2<Defaults_ICoreWebView2<FakeObject<
         FakeWebView, ICoreWebView2_22, ICoreWebView2, ICoreWebView2_2, ICoreWebView2_3>>>>>;
 
 // The web view: what the shell sets up on it is recorded, and what a page would do is raised
@@ -33,22 +33,24 @@ class FakeWebView final : public WebViewBase {
   HRESULT STDMETHODCALLTYPE add_ContentLoading(ICoreWebView2ContentLoadingEventHandler* handler,
                                                EventRegistrationToken* token) override;
   HRESULT STDMETHODCALLTYPE remove_ContentLoading(EventRegistrationToken token) override;
-  HRESULT STDMETHODCALLTYPE add_NavigationCompleted(
-      ICoreWebView2NavigationCompletedEventHandler* handler, EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE
+  add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* handler,
+                          EventRegistrationToken* token) override;
   HRESULT STDMETHODCALLTYPE remove_NavigationCompleted(EventRegistrationToken token) override;
   HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
       LPCWSTR script,
       ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override;
-  HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR script,
-                                          ICoreWebView2ExecuteScriptCompletedHandler* handler) override;
+  HRESULT STDMETHODCALLTYPE
+  ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler* handler) override;
   HRESULT STDMETHODCALLTYPE add_WebMessageReceived(
       ICoreWebView2WebMessageReceivedEventHandler* handler, EventRegistrationToken* token) override;
   HRESULT STDMETHODCALLTYPE remove_WebMessageReceived(EventRegistrationToken token) override;
   HRESULT STDMETHODCALLTYPE add_NewWindowRequested(
       ICoreWebView2NewWindowRequestedEventHandler* handler, EventRegistrationToken* token) override;
   HRESULT STDMETHODCALLTYPE remove_NewWindowRequested(EventRegistrationToken token) override;
-  HRESULT STDMETHODCALLTYPE add_WebResourceRequested(
-      ICoreWebView2WebResourceRequestedEventHandler* handler, EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE
+  add_WebResourceRequested(ICoreWebView2WebResourceRequestedEventHandler* handler,
+                           EventRegistrationToken* token) override;
   HRESULT STDMETHODCALLTYPE remove_WebResourceRequested(EventRegistrationToken token) override;
   HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(
       const LPCWSTR uri, const COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override;
@@ -73,8 +75,8 @@ class FakeWebView final : public WebViewBase {
   void close();
 
  private:
-  friend class ChainObject<FakeWebView, ICoreWebView2_22, ICoreWebView2, ICoreWebView2_2,
-                           ICoreWebView2_3>;
+  friend class ComObject<FakeWebView, ICoreWebView2_22, ICoreWebView2, ICoreWebView2_2,
+                         ICoreWebView2_3>;
   ~FakeWebView() = default;
 
   bool filtered(const std::wstring& uri) const;

@@ -12,26 +12,30 @@ namespace keymoor::platform::windows::webview2 {
 // IUnknown for an object of the shell that the runtime holds: a handler, the environment
 // options. `Derived` (the final class, which makes its destructor private or protected and
 // befriends this base) implements `Interface`'s own methods; this base answers
-// QueryInterface for IUnknown and `Interface` and counts references. The runtime may take and
-// drop references from another thread, so the count is atomic; the object deletes itself when
-// the last reference goes. It starts with one reference, the creator's: hand it to
-// ComPtr::adopt.
+// QueryInterface for IUnknown, `Interface` and the interfaces `Older` that `Interface` derives
+// from, and counts references. The runtime may take and drop references from another thread,
+// so the count is atomic; the object deletes itself when the last reference goes. It starts
+// with one reference, the creator's: hand it to ComPtr::adopt.
 //
-// Only interfaces that derive from IUnknown directly are implemented this way (all the shell
-// implements do): QueryInterface answers no parent in between.
+// An interface that derives from another than IUnknown names every parent in between in
+// `Older`, or QueryInterface would deny one that the object is.
 // COM objects are never deleted through a pointer to their interface, only released.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
-template <class Derived, class Interface>
+template <class Derived, class Interface, class... Older>
 class ComObject : public Interface {
-  static_assert(std::is_same_v<typename InterfaceAbi<Interface>::Parent, IUnknown>,
-                "ComObject implements interfaces that derive from IUnknown directly");
+  static_assert(sizeof...(Older) > 0 ||
+                    std::is_same_v<typename InterfaceAbi<Interface>::Parent, IUnknown>,
+                "an interface that derives from another names the interfaces in between");
+  static_assert((std::is_base_of_v<Older, Interface> && ...),
+                "every interface an object answers is one that Interface derives from");
 
  public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
     if (object == nullptr) return E_POINTER;
-    if (same_iid(iid, interface_id<IUnknown>) || same_iid(iid, interface_id<Interface>)) {
-      // One object, one vtable: its IUnknown and its Interface are the same pointer.
+    if (same_iid(iid, interface_id<IUnknown>) || same_iid(iid, interface_id<Interface>) ||
+        (same_iid(iid, interface_id<Older>) || ...)) {
+      // One object, one vtable: every interface of the chain is the same pointer.
       *object = static_cast<Interface*>(this);
       AddRef();
       return S_OK;
