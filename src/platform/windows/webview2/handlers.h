@@ -61,20 +61,3 @@ KEYMOOR_COM_INTERFACE(ICoreWebView2ExecuteScriptCompletedHandler, IUnknown,
 KEYMOOR_COM_INTERFACE(ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, IUnknown,
                       "{B99369F3-9B11-47B5-BC6F-8E7895FCEA17}", 4);
 
-// For GotFocus and LostFocus alike; `args` carries nothing.
-#define KEYMOOR_ICoreWebView2FocusChangedEventHandler_METHODS(METHOD) \
-  METHOD(3, Invoke, (ICoreWebView2Controller* sender, IUnknown* args))
-KEYMOOR_COM_INTERFACE(ICoreWebView2FocusChangedEventHandler, IUnknown,
-                      "{05EA24BD-6452-4926-9014-4B82B498135D}", 4);
-
-#define KEYMOOR_ICoreWebView2ProcessFailedEventHandler_METHODS(METHOD) \
-  METHOD(3, Invoke, (ICoreWebView2* sender, ICoreWebView2ProcessFailedEventArgs* args))
-KEYMOOR_COM_INTERFACE(ICoreWebView2ProcessFailedEventHandler, IUnknown,
-                      "{79E0AEA4-990B-42D9-AA1D-0FCC2E5BC7F1}", 4);
-
-// Runs while the browser process waits for it: it must be quick.
-#define KEYMOOR_ICoreWebView2AcceleratorKeyPressedEventHandler_METHODS(METHOD) \
-  METHOD(3, Invoke,                                                            \
-         (ICoreWebView2Controller* sender, ICoreWebView2AcceleratorKeyPressedEventArgs* args))
-KEYMOOR_COM_INTERFACE(ICoreWebView2AcceleratorKeyPressedEventHandler, IUnknown,
-                      "{B29C7E28-FA79-41A8-8E44-65811C76DCB2}", 4);

@@ -97,9 +97,7 @@ using HandlerKinds = ::testing::Types<
     ICoreWebView2NavigationCompletedEventHandler, ICoreWebView2NewWindowRequestedEventHandler,
     ICoreWebView2WebMessageReceivedEventHandler, ICoreWebView2WebResourceRequestedEventHandler,
     ICoreWebView2ExecuteScriptCompletedHandler,
-    ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
-    ICoreWebView2FocusChangedEventHandler, ICoreWebView2ProcessFailedEventHandler,
-    ICoreWebView2AcceleratorKeyPressedEventHandler>;
+    ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>;
 
 struct HandlerKindNames {
   template <class Interface>
@@ -116,9 +114,6 @@ struct HandlerKindNames {
     KEYMOOR_NAME_OF(ICoreWebView2WebResourceRequestedEventHandler)
     KEYMOOR_NAME_OF(ICoreWebView2ExecuteScriptCompletedHandler)
     KEYMOOR_NAME_OF(ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler)
-    KEYMOOR_NAME_OF(ICoreWebView2FocusChangedEventHandler)
-    KEYMOOR_NAME_OF(ICoreWebView2ProcessFailedEventHandler)
-    KEYMOOR_NAME_OF(ICoreWebView2AcceleratorKeyPressedEventHandler)
 #undef KEYMOOR_NAME_OF
     return "unnamed";
   }
