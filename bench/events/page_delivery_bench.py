@@ -73,6 +73,7 @@ def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--program", required=True, type=pathlib.Path)
     parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--json", type=pathlib.Path, help="also write the page's figures here")
     args = parser.parse_args()
     os.environ["KEYMOOR_E2E_PROGRAM"] = str(args.program.resolve())
     DeliveryBench.page = f"events_bench.html?rounds={args.rounds}"
@@ -80,6 +81,8 @@ def main() -> int:
     if not outcome.wasSuccessful() or DeliveryBench.result is None:
         return 1
     print_figures(DeliveryBench.result)
+    if args.json:
+        args.json.write_text(json.dumps(DeliveryBench.result))
     return 0
 
 

@@ -16,6 +16,7 @@ The program must be a build whose service origin is http://keymoor.test.
 from __future__ import annotations
 
 import argparse
+import json
 import os
 import pathlib
 import shutil
@@ -111,6 +112,7 @@ def main() -> int:
     parser.add_argument("--runs", type=int, default=5, help="measured runs of each (default 5)")
     parser.add_argument("--exchanges", type=int, default=20, help="timed exchanges per run")
     parser.add_argument("--warm", type=int, default=3, help="untimed exchanges before them")
+    parser.add_argument("--json", type=pathlib.Path, help="also write the medians (ms) here")
     options = parser.parse_args()
     query = urllib.parse.urlencode({"n": options.exchanges, "warm": options.warm})
     server = Server(query, PAGES, "/program")
@@ -142,6 +144,8 @@ def main() -> int:
     print(f"{'page ms per exchange (new + rgba), median of runs':52}{'program':>10}{'bare':>10}"
           f"{'ratio':>8}")
     print(f"{'':52}{program:10.1f}{bare:10.1f}{program / bare:8.2f}")
+    if options.json:
+        options.json.write_text(json.dumps({"exchange_ms": {"program": program, "bare": bare}}))
     return 0
 
 

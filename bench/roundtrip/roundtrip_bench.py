@@ -282,6 +282,7 @@ def main() -> int:
     parser.add_argument("--runs", type=int, default=5, help="measured runs of each (default 5)")
     parser.add_argument("--calls", type=int, default=2000, help="measured calls per transport")
     parser.add_argument("--warm", type=int, default=200, help="unmeasured calls before them")
+    parser.add_argument("--json", type=pathlib.Path, help="also write the figures (us) here")
     options = parser.parse_args()
     for path in (options.program, options.bare):
         if not os.access(path, os.X_OK):
@@ -321,16 +322,22 @@ def main() -> int:
     print(f"\n{options.runs} runs of each, {options.calls} sequential calls per transport and "
           f"run (cores: {os.cpu_count()}, load average {os.getloadavg()[0]:.2f}); times in us")
     print(f"{'':12}{'':44}{'program':>10}{'bare':>10}{'ratio':>8}")
+    written: dict[str, dict] = {}
     for transport in ("protocol", "posted"):
         rows = (
-            ("page: time of N calls / N, median of runs",
+            ("page", "page: time of N calls / N, median of runs",
              lambda k: statistics.median(page_ms[(k, transport)])),
-            ("native: gap between arrivals, median", lambda k: statistics.median(gaps[(k, transport)])),
-            ("native: gap between arrivals, p99", lambda k: percentile(gaps[(k, transport)], 0.99)),
+            ("native_median", "native: gap between arrivals, median",
+             lambda k: statistics.median(gaps[(k, transport)])),
+            ("native_p99", "native: gap between arrivals, p99",
+             lambda k: percentile(gaps[(k, transport)], 0.99)),
         )
-        for label, figure in rows:
+        for key, label, figure in rows:
             p, b = figure("program") * 1000, figure("bare") * 1000
+            written.setdefault(transport, {})[key] = {"program": p, "bare": b}
             print(f"{transport:12}{label:44}{p:10.0f}{b:10.0f}{p / b:8.2f}")
+    if options.json:
+        options.json.write_text(json.dumps(written))
     return 0
 
 

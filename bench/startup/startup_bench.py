@@ -16,6 +16,7 @@ from __future__ import annotations
 
 import argparse
 import http.server
+import json
 import os
 import pathlib
 import select
@@ -27,6 +28,9 @@ import sys
 import tempfile
 import threading
 import time
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1]))
+from process_memory import rss_mib  # noqa: E402
 
 PAGE = (pathlib.Path(__file__).resolve().parent / "page.html").read_bytes()
 LOAD_TIMEOUT = 60.0
@@ -108,17 +112,6 @@ def tree(pid: int) -> list[int]:
     return found
 
 
-def rss_mib(pid: int) -> float:
-    try:
-        with open(f"/proc/{pid}/status") as f:
-            for line in f:
-                if line.startswith("VmRSS:"):
-                    return int(line.split()[1]) / 1024
-    except OSError:
-        pass
-    return 0.0
-
-
 def alive(pid: int) -> bool:
     try:
         with open(f"/proc/{pid}/stat") as f:
@@ -174,6 +167,7 @@ def main() -> int:
     parser.add_argument("--program", required=True, help="the keymoor build for keymoor.test")
     parser.add_argument("--bare", required=True, help="keymoor_bare_window")
     parser.add_argument("--runs", type=int, default=7, help="measured runs of each (default 7)")
+    parser.add_argument("--json", type=pathlib.Path, help="also write the medians here")
     options = parser.parse_args()
     for path in (options.program, options.bare):
         if not os.access(path, os.X_OK):
@@ -211,10 +205,15 @@ def main() -> int:
     print(f"\nmedians over {options.runs} runs (cores: {os.cpu_count()}, "
           f"load average {os.getloadavg()[0]:.2f})")
     print(f"{'':28}{'program':>12}{'bare':>12}{'ratio':>9}")
-    for label, column, unit in (("exec to load event", 0, "ms"), ("UI process RSS", 1, "MiB"),
-                                ("RSS of all processes", 2, "MiB")):
+    medians = {}
+    for key, label, column, unit in (("load_ms", "exec to load event", 0, "ms"),
+                                     ("ui_rss_mib", "UI process RSS", 1, "MiB"),
+                                     ("all_rss_mib", "RSS of all processes", 2, "MiB")):
         p, b = median("program", column), median("bare", column)
+        medians[key] = {"program": p, "bare": b}
         print(f"{label + ' (' + unit + ')':28}{p:12.1f}{b:12.1f}{p / b:9.2f}")
+    if options.json:
+        options.json.write_text(json.dumps(medians))
     return 0
 
 
