@@ -17,14 +17,14 @@ bool MainQueue::post(std::function<void()> task) {
     tasks_.push_back(std::move(task));
     if (scheduled_) return true;
     scheduled_ = true;
+    // The queue lives until its wake-up has run, whoever drops the shell meanwhile. Held here,
+    // under the queue's own lock, rather than handed through GLib: the batch that lets it go
+    // takes the same lock, so every thread sees the hand-over.
+    keep_alive_ = shared_from_this();
   }
-  // The source keeps the queue alive until it has run, whoever drops the shell meanwhile.
-  auto* keep = new std::shared_ptr<MainQueue>(shared_from_this());
   GSource* source = g_idle_source_new();
   g_source_set_priority(source, G_PRIORITY_DEFAULT);
-  g_source_set_callback(source, &MainQueue::run_batch, keep, [](gpointer data) {
-    delete static_cast<std::shared_ptr<MainQueue>*>(data);
-  });
+  g_source_set_callback(source, &MainQueue::run_batch, this, nullptr);
   g_source_attach(source, nullptr);  // thread-safe; wakes the loop
   g_source_unref(source);
   return true;
@@ -41,7 +41,7 @@ void MainQueue::close() {
 }
 
 int MainQueue::run_batch(void* data) {
-  MainQueue& self = **static_cast<std::shared_ptr<MainQueue>*>(data);
+  MainQueue& self = *static_cast<MainQueue*>(data);
   // Only the tasks present now: tasks posted by these run in the next batch, so a task that
   // keeps posting cannot starve input and drawing.
   std::size_t count;
@@ -59,9 +59,12 @@ int MainQueue::run_batch(void* data) {
     }
     task();
   }
+  // Released once the lock is: it may be the queue's last owner.
+  std::shared_ptr<MainQueue> last_wake_up;
   std::lock_guard lock(self.mutex_);
   if (!self.closed_ && !self.tasks_.empty()) return G_SOURCE_CONTINUE;
   self.scheduled_ = false;
+  last_wake_up = std::move(self.keep_alive_);
   return G_SOURCE_REMOVE;
 }
 

@@ -34,6 +34,8 @@ class MainQueue : public std::enable_shared_from_this<MainQueue> {
   std::deque<std::function<void()>> tasks_;
   bool scheduled_ = false;
   bool closed_ = false;
+  // This queue, while a wake-up is scheduled.
+  std::shared_ptr<MainQueue> keep_alive_;
 };
 
 }  // namespace keymoor::platform::gtk
