@@ -1,12 +1,19 @@
 #include "platform/windows/runtime_check.h"
 
+#include <utility>
+
 #include "platform/windows/runtime_loader/webview2_loader.h"
 
 namespace keymoor::platform::windows {
 
-std::optional<std::string> available_runtime_version() {
-  // Why none was found is for the loader's callers that show it; the check only needs whether.
+std::optional<WebViewRuntime> available_runtime() {
   Result<WebViewRuntime> runtime = find_webview_runtime();
+  if (!runtime) return std::nullopt;
+  return std::move(*runtime);
+}
+
+std::optional<std::string> available_runtime_version() {
+  std::optional<WebViewRuntime> runtime = available_runtime();
   if (!runtime) return std::nullopt;
   return runtime_version_text(*runtime);
 }

@@ -23,12 +23,12 @@ Result<std::unique_ptr<Win32Shell>> Win32Shell::create() {
   set_process_dpi_awareness();
   auto loop = MessageLoop::create();
   if (!loop) return std::unexpected(loop.error());
-  const bool runtime_available = available_runtime_version().has_value();
-  return std::unique_ptr<Win32Shell>(new Win32Shell(std::move(*loop), runtime_available));
+  // Looked for once: the check and the environment made later use the same runtime.
+  return std::unique_ptr<Win32Shell>(new Win32Shell(std::move(*loop), available_runtime()));
 }
 
-Win32Shell::Win32Shell(std::unique_ptr<MessageLoop> loop, bool runtime_available)
-    : loop_(std::move(loop)), runtime_available_(runtime_available) {}
+Win32Shell::Win32Shell(std::unique_ptr<MessageLoop> loop, std::optional<WebViewRuntime> runtime)
+    : loop_(std::move(loop)), runtime_(std::move(runtime)) {}
 
 Win32Shell::~Win32Shell() = default;
 
@@ -41,14 +41,15 @@ bool Win32Shell::on_main_thread() const { return loop_->on_main_thread(); }
 void Win32Shell::quit(int code) { loop_->quit(code); }
 
 Result<std::unique_ptr<Window>> Win32Shell::create_window(WindowDescription description) {
-  if (!runtime_available_) {
+  if (!runtime_) {
     show_runtime_missing_dialog();
     return fail("the WebView2 Runtime is not installed");
   }
   // Waiting for the runtime runs the thread's messages; a quit made meanwhile ends the wait.
   auto stopping = [this] { return loop_->quitting(); };
   if (!environment_) {
-    auto environment = create_web_view_environment(web_data_folder_.value_or(""), stopping);
+    auto environment =
+        create_web_view_environment(*runtime_, web_data_folder_.value_or(""), stopping);
     if (!environment) return std::unexpected(environment.error());
     environment_ = std::move(*environment);
   }

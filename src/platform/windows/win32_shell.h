@@ -6,6 +6,7 @@
 
 #include "platform/shell.h"
 #include "platform/windows/message_loop.h"
+#include "platform/windows/runtime_loader/runtime_discovery.h"
 #include "platform/windows/webview2/com_ptr.h"
 #include "platform/windows/webview2/environment.h"
 
@@ -57,10 +58,10 @@ class Win32Shell final : public Shell {
   Status random_bytes(std::span<std::uint8_t> out) override;
 
  private:
-  Win32Shell(std::unique_ptr<MessageLoop> loop, bool runtime_available);
+  Win32Shell(std::unique_ptr<MessageLoop> loop, std::optional<WebViewRuntime> runtime);
 
   std::unique_ptr<MessageLoop> loop_;
-  const bool runtime_available_;
+  const std::optional<WebViewRuntime> runtime_;  // nothing: no usable runtime is installed
   std::optional<std::string> web_data_folder_;  // nothing: the runtime's own default
   // Made with the first web view; every later one shares its browser and data folder.
   webview2::ComPtr<ICoreWebView2Environment> environment_;

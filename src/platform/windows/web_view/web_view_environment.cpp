@@ -27,16 +27,14 @@ std::wstring user_interface_language() {
 }
 
 Result<ComPtr<ICoreWebView2Environment>> create_web_view_environment(
-    std::string_view data_folder, const std::function<bool()>& stopping) {
+    const WebViewRuntime& runtime, std::string_view data_folder,
+    const std::function<bool()>& stopping) {
   // Once per thread; a second call answers S_FALSE and is balanced by nothing on purpose: the
   // apartment lasts as long as the process, and so do the web views in it.
   const HRESULT apartment = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   if (FAILED(apartment)) {
     return fail("COM could not start on the main thread: " + hresult_error(apartment).message);
   }
-  auto runtime = find_webview_runtime();
-  if (!runtime) return std::unexpected(runtime.error());
-
   const std::wstring language = user_interface_language();
   ComPtr<ICoreWebView2EnvironmentOptions> options = webview2::make_environment_options({
       .additional_browser_arguments = kAdditionalBrowserArguments,
@@ -59,7 +57,7 @@ Result<ComPtr<ICoreWebView2Environment>> create_web_view_environment(
             outcome->environment = ComPtr<ICoreWebView2Environment>::share(environment);
             return S_OK;
           });
-  if (Status started = create_environment(*runtime, data_folder, options.get(), completed.get());
+  if (Status started = create_environment(runtime, data_folder, options.get(), completed.get());
       !started) {
     return std::unexpected(started.error());
   }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/windows/runtime_loader/runtime_discovery.h"
 #include "platform/windows/webview2/com_ptr.h"
 #include "platform/windows/webview2/environment.h"
 #include "support/error.h"
@@ -26,10 +27,11 @@ inline constexpr wchar_t kTargetCompatibleBrowserVersion[] = L"143.0.3650.58";
 std::wstring user_interface_language();
 
 // The program's web view environment: COM initialised as a single-threaded apartment on the
-// calling (main) thread, the runtime found by the program's own loader, and the browser started
-// with the options above and the data folder `data_folder` (empty: the runtime's default place).
-// Waits for the runtime's answer, running the thread's messages (see wait_for_runtime).
+// calling (main) thread, and the browser of `runtime` started with the options above and the
+// data folder `data_folder` (empty: the runtime's default place). Waits for the runtime's
+// answer, running the thread's messages (see wait_for_runtime).
 Result<webview2::ComPtr<ICoreWebView2Environment>> create_web_view_environment(
-    std::string_view data_folder, const std::function<bool()>& stopping);
+    const WebViewRuntime& runtime, std::string_view data_folder,
+    const std::function<bool()>& stopping);
 
 }  // namespace keymoor::platform::windows
