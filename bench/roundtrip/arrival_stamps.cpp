@@ -6,6 +6,10 @@
 // loop of sequential calls the gap between two arrivals is one whole round trip as the page
 // sees it: page code, engine, native answer, engine, page code.
 //
+// Two more records split a round trip: the moment the native side hands its answer back to the
+// engine (a protocol response, an evaluated script). Arrival to answer is the native side's
+// share; answer to the next arrival is the engine's, the page's and the sender's.
+//
 // The engine's types are not needed: the functions take and return pointers.
 
 #include <dlfcn.h>
@@ -18,7 +22,7 @@
 
 namespace {
 
-enum Kind : std::uint64_t { kProtocol = 0, kPosted = 1 };
+enum Kind : std::uint64_t { kProtocol = 0, kPosted = 1, kProtocolAnswer = 2, kScriptAnswer = 3 };
 
 void stamp(Kind kind) {
   static const int fd = [] {
@@ -54,4 +58,21 @@ extern "C" void* webkit_javascript_result_get_js_value(void* result) {
   static const Real real = next<Real>("webkit_javascript_result_get_js_value");
   stamp(kPosted);
   return real(result);
+}
+
+extern "C" void webkit_uri_scheme_request_finish_with_response(void* request, void* response) {
+  using Real = void (*)(void*, void*);
+  static const Real real = next<Real>("webkit_uri_scheme_request_finish_with_response");
+  stamp(kProtocolAnswer);
+  real(request, response);
+}
+
+extern "C" void webkit_web_view_evaluate_javascript(void* view, const char* script, long length,
+                                                    const char* world, const char* source,
+                                                    void* cancellable, void* callback,
+                                                    void* data) {
+  using Real = void (*)(void*, const char*, long, const char*, const char*, void*, void*, void*);
+  static const Real real = next<Real>("webkit_web_view_evaluate_javascript");
+  stamp(kScriptAnswer);
+  real(view, script, length, world, source, cancellable, callback, data);
 }

@@ -13,7 +13,10 @@ Two figures per transport:
     clamped to 1 ms in this engine, so single calls cannot be timed in the page);
   - native: the gaps between the arrivals of consecutive calls on the native side, stamped by a
     preloaded library (arrival_stamps.cpp) in both programs alike; with one call in flight at a
-    time a gap is one whole round trip. Median and 99th percentile over all runs.
+    time a gap is one whole round trip. Median and 99th percentile over all runs;
+  - the gap split in two: arrival to the native answer (the response handed to the engine, or
+    the reply script), and the rest (the engine's, the page's and the sender's), as the median
+    gap less the median native share.
 
 Usage: roundtrip_bench.py --program build/…/keymoor --bare build/…/keymoor_bare_bridge
                           --stamps build/…/libkeymoor_arrival_stamps.so [--runs 5] [--calls 2000]
@@ -252,9 +255,11 @@ def one_run(args: list[str], env: dict[str, str], server: Server, calls: int
 
     data = stamps.read_bytes() if stamps.exists() else b""
     shutil.rmtree(home, ignore_errors=True)
+    records = list(struct.iter_unpack("=QQ", data))
     arrivals: dict[int, list[int]] = {0: [], 1: []}
-    for kind, ns in struct.iter_unpack("=QQ", data):
-        arrivals[int(kind)].append(ns)
+    for kind, ns in records:
+        if kind in arrivals:
+            arrivals[int(kind)].append(ns)
     figures = {}
     for result in results:
         if "error" in result:
@@ -265,8 +270,24 @@ def one_run(args: list[str], env: dict[str, str], server: Server, calls: int
             raise SystemExit(f"{args[0]}: {len(measured)} {result['transport']} arrivals "
                              f"stamped, expected at least {calls}")
         gaps = [(b - a) / 1e6 for a, b in zip(measured, measured[1:])]
-        figures[result["transport"]] = (result["ms"] / result["n"], gaps)
+        figures[result["transport"]] = (result["ms"] / result["n"], gaps,
+                                        native_shares(records, kind, measured[0]))
     return figures
+
+
+def native_shares(records: list[tuple[int, int]], kind: int, since: int) -> list[float]:
+    """Arrival to the first answer handed back after it (ms), for each measured arrival."""
+    answer = kind + 2
+    shares, arrived = [], None
+    for k, ns in records:
+        if ns < since:
+            continue
+        if k == kind:
+            arrived = ns
+        elif k == answer and arrived is not None:
+            shares.append((ns - arrived) / 1e6)
+            arrived = None
+    return shares
 
 
 def percentile(values: list[float], fraction: float) -> float:
@@ -303,14 +324,16 @@ def main() -> int:
              "bare": [options.bare, "http://keymoor.test/bare/protocol?" + query]}
     page_ms: dict[tuple[str, str], list[float]] = {}
     gaps: dict[tuple[str, str], list[float]] = {}
+    shares: dict[tuple[str, str], list[float]] = {}
     try:
         for i in range(options.runs):
             order = list(kinds.items()) if i % 2 == 0 else list(reversed(kinds.items()))
             for kind, args in order:
-                for transport, (ms, run_gaps) in one_run(args, env, server,
-                                                         options.calls).items():
+                for transport, (ms, run_gaps, run_shares) in one_run(args, env, server,
+                                                                     options.calls).items():
                     page_ms.setdefault((kind, transport), []).append(ms)
                     gaps.setdefault((kind, transport), []).extend(run_gaps)
+                    shares.setdefault((kind, transport), []).extend(run_shares)
                     print(f"run {i + 1:2} {kind:8} {transport:9} page {ms * 1000:7.0f} us/call"
                           f"   native median {statistics.median(run_gaps) * 1000:6.0f} us",
                           flush=True)
@@ -331,6 +354,11 @@ def main() -> int:
              lambda k: statistics.median(gaps[(k, transport)])),
             ("native_p99", "native: gap between arrivals, p99",
              lambda k: percentile(gaps[(k, transport)], 0.99)),
+            ("native_share", "  of which arrival to answer, median",
+             lambda k: statistics.median(shares[(k, transport)])),
+            ("outside_share", "  of which the rest (median gap - share)",
+             lambda k: statistics.median(gaps[(k, transport)])
+             - statistics.median(shares[(k, transport)])),
         )
         for key, label, figure in rows:
             p, b = figure("program") * 1000, figure("bare") * 1000
