@@ -5,6 +5,9 @@
 // looking at the request beyond its method; the "ipc" script message handler answers every
 // message with one constant evaluated script. Nothing is decoded, checked or dispatched, so the
 // difference between its figures and the program's is what the bridge adds to the engine.
+// The "ipcform" handler answers in the shape of the program's reply scripts instead: a script
+// that names the call, so that no two replies are the same text and the engine compiles each
+// one afresh, as it must for the program's.
 //
 // For the image round trip it moves the same bytes as the program: a request to
 // ipc://localhost/image_new has its whole body read and is answered "1"; one to
@@ -89,6 +92,15 @@ void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpoin
                                       nullptr, nullptr);
 }
 
+void on_form_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
+  static unsigned long calls = 0;
+  (void)webkit_javascript_result_get_js_value(result);
+  const std::string script =
+      "window.__bareReply(" + std::to_string(4000000000UL - ++calls) + ", \"1.0.6\")";
+  webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()),
+                                      nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
 void on_destroy(GtkWidget*, gpointer) { gtk_main_quit(); }
 
 }  // namespace
@@ -113,6 +125,9 @@ int main(int argc, char** argv) {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   g_signal_connect(content, "script-message-received::ipc", G_CALLBACK(on_message), nullptr);
   webkit_user_content_manager_register_script_message_handler(content, "ipc");
+  g_signal_connect(content, "script-message-received::ipcform", G_CALLBACK(on_form_message),
+                   nullptr);
+  webkit_user_content_manager_register_script_message_handler(content, "ipcform");
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), "Bare bridge");

@@ -86,6 +86,8 @@ BARE_POST = """function () {
       __BRIDGE_INVOKE_KEY__: '00000000000000000000'}));
   });
 }"""
+# The same, answered in the shape of the program's reply scripts (one distinct text per reply).
+BARE_POST_FORM = BARE_POST.replace("messageHandlers.ipc.", "messageHandlers.ipcform.")
 BLOCKED = "<meta http-equiv=\"Content-Security-Policy\" content=\"connect-src 'self'\">"
 
 
@@ -101,7 +103,8 @@ PAGES = {
     "/program/protocol": page("program, protocol", "protocol", PROGRAM_CALL, "/program/posted"),
     "/program/posted": page("program, posted", "posted", PROGRAM_CALL, None, BLOCKED),
     "/bare/protocol": page("bare, protocol", "protocol", BARE_FETCH, "/bare/posted"),
-    "/bare/posted": page("bare, posted", "posted", BARE_POST, None),
+    "/bare/posted": page("bare, posted", "posted", BARE_POST, "/bare/posted-form"),
+    "/bare/posted-form": page("bare, posted, reply form", "posted_form", BARE_POST_FORM, None),
 }
 
 
@@ -240,9 +243,11 @@ def run_until_results(args: list[str], env: dict[str, str], server: Server, coun
         stop(process)
 
 
-def one_run(args: list[str], env: dict[str, str], server: Server, calls: int
-            ) -> dict[str, tuple[float, list[float]]]:
-    """{transport: (page ms per call, native gaps in ms)} of one run."""
+def one_run(args: list[str], env: dict[str, str], server: Server, pages: int, calls: int,
+            warm: int) -> dict[str, tuple[float, list[float], list[float]]]:
+    """{transport: (page ms per call, native gaps in ms, native shares in ms)} of one run over
+    `pages` pages; every page makes warm + calls calls, so each page's arrivals are the next
+    warm + calls of its kind."""
     home = pathlib.Path(tempfile.mkdtemp(prefix="keymoor-roundtrip-"))
     stamps = home / "stamps"
     run_env = dict(env, HOME=str(home), XDG_CACHE_HOME=str(home / "cache"),
@@ -251,7 +256,7 @@ def one_run(args: list[str], env: dict[str, str], server: Server, calls: int
                    # No session bus, in a folder that exists: the web process's sandbox shows it
                    # to the bus proxy and cannot start without it.
                    DBUS_SESSION_BUS_ADDRESS=f"unix:path={home}/no-session-bus")
-    results = run_until_results(args, run_env, server, 2, RUN_TIMEOUT)
+    results = run_until_results(args, run_env, server, pages, RUN_TIMEOUT)
 
     data = stamps.read_bytes() if stamps.exists() else b""
     shutil.rmtree(home, ignore_errors=True)
@@ -261,11 +266,13 @@ def one_run(args: list[str], env: dict[str, str], server: Server, calls: int
         if kind in arrivals:
             arrivals[int(kind)].append(ns)
     figures = {}
+    taken = {0: 0, 1: 0}
     for result in results:
         if "error" in result:
             raise SystemExit(f"{args[0]}: the page failed: {result['error']}")
         kind = 0 if result["transport"] == "protocol" else 1
-        measured = arrivals[kind][-calls:]
+        taken[kind] += warm + calls
+        measured = arrivals[kind][taken[kind] - calls:taken[kind]]
         if len(measured) < calls:
             raise SystemExit(f"{args[0]}: {len(measured)} {result['transport']} arrivals "
                              f"stamped, expected at least {calls}")
@@ -322,6 +329,7 @@ def main() -> int:
                GIO_USE_PROXY_RESOLVER="libproxy", NO_AT_BRIDGE="1", LD_PRELOAD=stamps)
     kinds = {"program": [options.program],
              "bare": [options.bare, "http://keymoor.test/bare/protocol?" + query]}
+    pages = {"program": 2, "bare": 3}
     page_ms: dict[tuple[str, str], list[float]] = {}
     gaps: dict[tuple[str, str], list[float]] = {}
     shares: dict[tuple[str, str], list[float]] = {}
@@ -329,8 +337,8 @@ def main() -> int:
         for i in range(options.runs):
             order = list(kinds.items()) if i % 2 == 0 else list(reversed(kinds.items()))
             for kind, args in order:
-                for transport, (ms, run_gaps, run_shares) in one_run(args, env, server,
-                                                                     options.calls).items():
+                figures = one_run(args, env, server, pages[kind], options.calls, options.warm)
+                for transport, (ms, run_gaps, run_shares) in figures.items():
                     page_ms.setdefault((kind, transport), []).append(ms)
                     gaps.setdefault((kind, transport), []).extend(run_gaps)
                     shares.setdefault((kind, transport), []).extend(run_shares)
@@ -346,24 +354,29 @@ def main() -> int:
           f"run (cores: {os.cpu_count()}, load average {os.getloadavg()[0]:.2f}); times in us")
     print(f"{'':12}{'':44}{'program':>10}{'bare':>10}{'ratio':>8}")
     written: dict[str, dict] = {}
-    for transport in ("protocol", "posted"):
+    # The last row set holds the program's posted figures against the bare program answering in
+    # the form of the program's reply scripts: what the engine costs that form alone.
+    for row, transport, bare_transport in (("protocol", "protocol", "protocol"),
+                                           ("posted", "posted", "posted"),
+                                           ("posted/form", "posted", "posted_form")):
+        sides = {"program": transport, "bare": bare_transport}
         rows = (
             ("page", "page: time of N calls / N, median of runs",
-             lambda k: statistics.median(page_ms[(k, transport)])),
+             lambda k: statistics.median(page_ms[(k, sides[k])])),
             ("native_median", "native: gap between arrivals, median",
-             lambda k: statistics.median(gaps[(k, transport)])),
+             lambda k: statistics.median(gaps[(k, sides[k])])),
             ("native_p99", "native: gap between arrivals, p99",
-             lambda k: percentile(gaps[(k, transport)], 0.99)),
+             lambda k: percentile(gaps[(k, sides[k])], 0.99)),
             ("native_share", "  of which arrival to answer, median",
-             lambda k: statistics.median(shares[(k, transport)])),
+             lambda k: statistics.median(shares[(k, sides[k])])),
             ("outside_share", "  of which the rest (median gap - share)",
-             lambda k: statistics.median(gaps[(k, transport)])
-             - statistics.median(shares[(k, transport)])),
+             lambda k: statistics.median(gaps[(k, sides[k])])
+             - statistics.median(shares[(k, sides[k])])),
         )
         for key, label, figure in rows:
             p, b = figure("program") * 1000, figure("bare") * 1000
-            written.setdefault(transport, {})[key] = {"program": p, "bare": b}
-            print(f"{transport:12}{label:44}{p:10.0f}{b:10.0f}{p / b:8.2f}")
+            written.setdefault(row.replace("/", "_"), {})[key] = {"program": p, "bare": b}
+            print(f"{row:12}{label:44}{p:10.0f}{b:10.0f}{p / b:8.2f}")
     if options.json:
         options.json.write_text(json.dumps(written))
     return 0

@@ -142,6 +142,24 @@ Status check_json_text(std::string_view text) {
   return checker.finish(parsed);
 }
 
+void release_json(json& value) {
+  std::vector<json*> containers;  // every container, each before those inside it
+  std::vector<json*> pending{&value};
+  while (!pending.empty()) {
+    json* current = pending.back();
+    pending.pop_back();
+    if (!current->is_structured()) continue;
+    containers.push_back(current);
+    for (json& member : *current) {
+      if (member.is_structured()) pending.push_back(&member);
+    }
+  }
+  // Emptied innermost first, a container holds only scalars and emptied containers when its
+  // turn comes, which the library destroys without moving anything.
+  for (auto it = containers.rbegin(); it != containers.rend(); ++it) (*it)->clear();
+  value = nullptr;
+}
+
 std::string json_string(std::string_view text) {
   return json_dump(json(std::string(text)));
 }

@@ -25,6 +25,12 @@ Result<nlohmann::json> parse_json_text(std::string_view text);
 // nesting limit (for texts the core produced itself). Same error texts as parse_json_text.
 Status check_json_text(std::string_view text);
 
+// Destroys `value` in place, leaving it null. The library's own destructor first moves every
+// element of a container onto a stack of its own, which for a page's large array (an image's
+// million pixel values) takes longer than parsing it did; here each container is emptied
+// where it stands, innermost first.
+void release_json(nlohmann::json& value);
+
 // `text` as a JSON string literal; bytes that are not valid UTF-8 become U+FFFD.
 std::string json_string(std::string_view text);
 

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <utility>
+#include <variant>
 
 #include <nlohmann/json.hpp>
 
@@ -10,6 +11,7 @@
 #include "bridge/dispatch/async_command.h"
 #include "bridge/dispatch/command.h"
 #include "bridge/dispatch/worker_pool.h"
+#include "bridge/json_text.h"
 #include "bridge/message.h"
 #include "support/error.h"
 
@@ -45,6 +47,10 @@ inline bridge::CommandHandler sync_command(SyncWork work) {
             Result<nlohmann::ordered_json> outcome = work(invocation);
             invocation.reply(outcome ? bridge::Reply::ok_json(bridge::ordered_json_text(*outcome))
                                      : bridge::Reply::fail(outcome.error().message));
+            // The arguments go here, on the main thread, before it takes the next request.
+            if (auto* arguments = std::get_if<nlohmann::json>(&invocation.body)) {
+              bridge::release_json(*arguments);
+            }
           }};
 }
 

@@ -258,6 +258,13 @@ test('payload encoding', () => {
     { payload: '({ u: new Uint8Array([1, 2]), b: new Uint8Array([3]).buffer, s: "x" })', type: 'application/json', json: '{"u":[1,2],"b":[3],"s":"x"}' },
     { payload: '({ r: { __BRIDGE_TO_IPC_KEY__() { return { id: 7, m: new Map([["k", 1]]) }; } } })', type: 'application/json', json: '{"r":{"id":7,"m":{"k":1}}}' },
     { payload: '"text"', type: 'application/json', json: '"text"' },
+    // Plain values go without the rewriting replacer; whatever needs rewriting, however deep,
+    // and whatever has toJSON or a getter still gets it, and the getter runs once.
+    { payload: '({ a: [1, null, "s", true, [2.5]], b: { c: {} } })', type: 'application/json', json: '{"a":[1,null,"s",true,[2.5]],"b":{"c":{}}}' },
+    { payload: '({ deep: { list: [[1, { m: new Map([["k", 2]]) }]] } })', type: 'application/json', json: '{"deep":{"list":[[1,{"m":{"k":2}}]]}}' },
+    { payload: '({ get m() { window.reads = (window.reads || 0) + 1; return new Map([["k", 3]]); } })', type: 'application/json', json: '{"m":{"k":3}}', reads: 1 },
+    { payload: '({ when: new Date(0), list: [new Uint8Array([4])] })', type: 'application/json', json: '{"when":"1970-01-01T00:00:00.000Z","list":[[4]]}' },
+    { payload: 'Object.assign(Object.create(null), { a: [1, 2], b: { c: "d" } })', type: 'application/json', json: '{"a":[1,2],"b":{"c":"d"}}' },
   ];
   for (const row of rows) {
     const page = openPage(windowsScripts);
@@ -266,6 +273,7 @@ test('payload encoding', () => {
     assert.equal(header(init, 'Content-Type'), row.type, row.payload);
     if (row.bytes) assert.deepEqual(bytes(init.body), row.bytes, row.payload);
     else assert.equal(init.body, row.json, row.payload);
+    if (row.reads) assert.equal(page.run('window.reads'), row.reads, row.payload);
   }
 });
 

@@ -19,6 +19,8 @@
   });
 
   const callbacks = new Map();
+  // Every id is drawn into the same buffer: a call makes two, and each would allocate one.
+  const idBuffer = new Uint32Array(1);
 
   function unregisterCallback(id) {
     callbacks.delete(id);
@@ -26,7 +28,7 @@
 
   // Ids are random and not checked for collisions: a new registration replaces an old one.
   function transformCallback(callback, once) {
-    const id = window.crypto.getRandomValues(new Uint32Array(1))[0];
+    const id = window.crypto.getRandomValues(idBuffer)[0];
     callbacks.set(id, function (data) {
       if (once) unregisterCallback(id);
       return callback && callback(data);

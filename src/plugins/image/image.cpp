@@ -1,5 +1,7 @@
 #include "plugins/image/image.h"
 
+#include <array>
+#include <cstring>
 #include <limits>
 #include <utility>
 #include <utility>
@@ -93,17 +95,33 @@ Result<std::shared_ptr<const Image>> image_from_argument(const nlohmann::json& v
 }
 
 std::string rgba_json_text(const std::vector<std::uint8_t>& rgba) {
-  std::string text;
-  text.reserve(rgba.size() * 4 + 2);
-  text += '[';
+  // An image's pixels run to millions of values: each is copied from a table of the 256
+  // decimal forms into a buffer sized for the longest text, which is then cut to length.
+  struct Decimal {
+    char digits[3];
+    std::uint8_t length;
+  };
+  static constexpr auto decimals = [] {
+    std::array<Decimal, 256> table{};
+    for (unsigned value = 0; value < 256; ++value) {
+      Decimal& d = table[value];
+      if (value >= 100) d.digits[d.length++] = static_cast<char>('0' + value / 100);
+      if (value >= 10) d.digits[d.length++] = static_cast<char>('0' + value / 10 % 10);
+      d.digits[d.length++] = static_cast<char>('0' + value % 10);
+    }
+    return table;
+  }();
+  std::string text(rgba.size() * 4 + 2, '\0');
+  char* out = text.data();
+  *out++ = '[';
   for (std::size_t i = 0; i < rgba.size(); ++i) {
-    if (i != 0) text += ',';
-    const std::uint8_t byte = rgba[i];
-    if (byte >= 100) text += static_cast<char>('0' + byte / 100);
-    if (byte >= 10) text += static_cast<char>('0' + byte / 10 % 10);
-    text += static_cast<char>('0' + byte % 10);
+    if (i != 0) *out++ = ',';
+    const Decimal& d = decimals[rgba[i]];
+    std::memcpy(out, d.digits, 3);  // the table's entries are 3 bytes; only `length` count
+    out += d.length;
   }
-  text += ']';
+  *out++ = ']';
+  text.resize(static_cast<std::size_t>(out - text.data()));
   return text;
 }
 

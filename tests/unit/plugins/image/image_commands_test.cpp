@@ -66,6 +66,12 @@ TEST_F(ImageCommands, ImageFromPixelsAnswersItsSizeAndBytes) {
   // Ids are unique within the table.
   EXPECT_EQ(call("plugin:image|new", json{{"rgba", json::array()}, {"width", 0}, {"height", 0}}),
             "ok 2");
+  // Every byte value comes back written as the JSON library writes it.
+  json every_byte = json::array();
+  for (int i = 0; i < 256; ++i) every_byte.push_back(255 - i);
+  ASSERT_EQ(call("plugin:image|new", json{{"rgba", every_byte}, {"width", 8}, {"height", 8}}),
+            "ok 3");
+  EXPECT_EQ(call("plugin:image|rgba", json{{"rid", 3}}), "ok " + every_byte.dump());
 }
 
 TEST_F(ImageCommands, RefusesPixelsThatDoNotFitTheSize) {
