@@ -5,9 +5,9 @@ headline figures with their goals.
 The benchmarks run one after another (each would disturb the others' figures), each with its
 own output in a log file of the output folder and its figures in a JSON file beside it: start-up,
 the core's Google Benchmark programs (bridge calls, event emission), event delivery in the page,
-bridge round trips over both transports, the 1 MiB image round trip and the soak. One that is
-not built in that folder (the core's need the tests) is named and left out; one that fails is
-named with its log and the others still run.
+bridge round trips over both transports, the 1 MiB image round trip and the soak over both
+transports. One that is not built in that folder (the core's need the tests) is named and left
+out; one that fails is named with its log and the others still run.
 
 Exits 0 when every benchmark that was built ran; 1 when one failed (or, with --strict, when a
 figure misses its goal).
@@ -100,9 +100,11 @@ def delivery_rows(figures: dict) -> list[Row]:
             for name in ("none", "1", "100", "10000")]
 
 
-def soak_rows(figures: dict) -> list[Row]:
-    return [Row(f"soak: {r['figure']}", r["value"], goal=r["goal"], met=r["met"])
-            for r in figures["table"]]
+def soak_rows_for(label: str):
+    def rows(figures: dict) -> list[Row]:
+        return [Row(f"{label}: {r['figure']}", r["value"], goal=r["goal"], met=r["met"])
+                for r in figures["table"]]
+    return rows
 
 
 def script(path: str, *args: str):
@@ -143,7 +145,10 @@ BENCHMARKS = [
               script("roundtrip/image_bench.py", "--program", "{program}",
                      "--bare", "{bare_bridge}"), image_rows),
     Benchmark("soak", ["program"], script("soak/soak_bench.py", "--program", "{program}"),
-              soak_rows),
+              soak_rows_for("soak")),
+    Benchmark("soak_posted", ["program"],
+              script("soak/soak_bench.py", "--program", "{program}", "--transport", "posted"),
+              soak_rows_for("soak, posted messages")),
 ]
 # Fewer runs of each, for a look rather than a measurement.
 QUICK = {
@@ -154,6 +159,7 @@ QUICK = {
     "roundtrip": ["--runs", "2", "--calls", "1000"],
     "image": ["--runs", "2"],
     "soak": [],
+    "soak_posted": [],
 }
 
 

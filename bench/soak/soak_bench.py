@@ -16,11 +16,16 @@ data queue and the page's fetch). The page reports what it counted; this script 
 of the UI process (the web process is another) every 0.1 s and closes the window as a user
 would (alt+F4 to openbox: WM_DELETE_WINDOW) once the burst is answered.
 
+With --transport posted the page is tests/e2e/pages/soak_bench_posted.html, the same page
+under a content-security policy that blocks the "ipc" scheme: after its first refused request
+every call is a posted message and every answer an evaluated script.
+
 Prints one table of figures with their goals. Exits 0 when the run itself worked, whatever the
 figures (1 with --strict when a figure misses its goal).
 
 Usage: soak_bench.py --program build/…/tests/e2e/program/keymoor [--calls 100000]
-                     [--burst 10000] [--presses 300] [--json FILE] [--strict]
+                     [--burst 10000] [--presses 300] [--transport protocol|posted]
+                     [--json FILE] [--strict]
 """
 
 from __future__ import annotations
@@ -206,12 +211,15 @@ def main() -> int:
     parser.add_argument("--burst", type=int, default=10000, help="calls sent at once after it")
     parser.add_argument("--inflight", type=int, default=16, help="soak calls at a time")
     parser.add_argument("--presses", type=int, default=300, help="of each menu accelerator")
+    parser.add_argument("--transport", choices=("protocol", "posted"), default="protocol",
+                        help="how the page's calls travel (default: the protocol endpoint)")
     parser.add_argument("--json", type=pathlib.Path, help="also write the figures here")
     parser.add_argument("--strict", action="store_true", help="exit 1 when a goal is missed")
     args = parser.parse_args()
     progress = 5000 if args.warm % 5000 == 0 else args.warm
     os.environ["KEYMOOR_E2E_PROGRAM"] = str(args.program.resolve())
-    SoakBench.page = (f"soak_bench.html?calls={args.calls}&burst={args.burst}"
+    page = "soak_bench.html" if args.transport == "protocol" else "soak_bench_posted.html"
+    SoakBench.page = (f"{page}?calls={args.calls}&burst={args.burst}"
                       f"&inflight={args.inflight}&progress={progress}")
     SoakBench.warm_calls = args.warm
     SoakBench.presses = args.presses
