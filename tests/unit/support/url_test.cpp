@@ -19,7 +19,10 @@ using keymoor::url::Url;
 using nlohmann::json;
 
 // ---------------------------------------------------------------------------------------------
-// The web-platform-tests oracle (tests/data/urltestdata.json).
+// The web-platform-tests oracle (tests/data/urltestdata.json): the project's URL parsing cases,
+// as published except for one comment line reworded and the placeholder scheme of eight
+// non-special-scheme cases renamed "non-standard", which any scheme that is not special passes
+// through the same way.
 
 std::string read_file(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
