@@ -1,3 +1,13 @@
+// The soak page's calls and checks (soak_bench.html, soak_bench_posted.html), used by
+// bench/soak/soak_bench.py, not by a test. Makes `calls` bridge calls, `inflight` at
+// a time, of a fixed mix (app, window, path and event commands, a refused command, the channel
+// data fetch), and checks each answer against what that very call must return; then `burst`
+// calls sent all at once, checked the same way. Meanwhile the window menu's items stream
+// channel messages as the benchmark presses their accelerators: Ctrl+1 a message below the
+// direct-send limit, Ctrl+2 one above it (fetched from the channel data queue), Ctrl+9 the
+// end of the presses.
+// Reports: 'ready' once the menu is shown, 'progress' (calls) every `progress` calls, 'soak'
+// and 'burst' with their tallies as json, 'failed' with the error.
 (function () {
   'use strict';
   const ev = window.events;
