@@ -4,6 +4,7 @@
 # time-out or runs out of memory. The seed corpus is not changed: new inputs go to the copy.
 #
 #   fuzz/run.sh [SECONDS] [NAME...]      NAME: protocol_request posted_message command_arguments url
+#                                              json_text
 #
 # A failing input is kept under build/linux-fuzz/fuzz/artifacts/NAME/ (see the log there);
 # add it to fuzz/corpus/NAME/ once it is understood, so that it stays a regression test.
@@ -16,14 +17,14 @@ seconds="${1:-10}"
 [[ "$seconds" =~ ^[0-9]+$ ]] || { echo "usage: $0 [SECONDS] [NAME...]" >&2; exit 2; }
 shift $(( $# > 0 ? 1 : 0 ))
 names=("$@")
-((${#names[@]})) || names=(protocol_request posted_message command_arguments url)
+((${#names[@]})) || names=(protocol_request posted_message command_arguments url json_text)
 
 # Longest input per fuzzer: a request with headers and a body, a message with a payload, an
-# argument object, an address. Long enough for every branch, short enough to stay fast.
+# argument object or JSON text, an address. Long enough for every branch, short enough to stay fast.
 max_len_of() {
   case "$1" in
     protocol_request|posted_message) echo 8192 ;;
-    command_arguments) echo 4096 ;;
+    command_arguments|json_text) echo 4096 ;;
     url) echo 2048 ;;
     *) echo "unknown fuzzer: $1" >&2; return 1 ;;
   esac

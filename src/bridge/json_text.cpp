@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "bridge/json_reader.h"
+
 namespace keymoor::bridge {
 namespace {
 
@@ -131,6 +133,11 @@ class Checker final : public Sax {
 }  // namespace
 
 Result<json> parse_json_text(std::string_view text) {
+  if (std::optional<json> value = read_json_quickly(text, kMaxJsonNesting)) {
+    return std::move(*value);
+  }
+  // What the quick reader leaves, the library reads: its verdict and its description of the
+  // first fault are the ones a page gets.
   LimitedDomBuilder builder(kMaxJsonNesting);
   const bool parsed = json::sax_parse(text, &builder);
   return builder.finish(parsed);

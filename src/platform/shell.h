@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "support/error.h"
@@ -176,10 +177,34 @@ struct ProtocolRequest {
   std::function<std::vector<std::uint8_t>()> read_body;
 };
 
+// A response body: bytes, or a text taken over as it stands, so that a large JSON reply (an
+// image's pixels run to megabytes) reaches the engine without being copied on the way.
+class ResponseBody {
+ public:
+  // Made implicitly from either, as a plain byte vector was before.
+  ResponseBody() = default;
+  ResponseBody(std::vector<std::uint8_t> bytes) : storage_(std::move(bytes)) {}
+  ResponseBody(std::string text) : storage_(std::move(text)) {}
+
+  const std::uint8_t* data() const {
+    return std::visit(
+        [](const auto& held) { return reinterpret_cast<const std::uint8_t*>(held.data()); },
+        storage_);
+  }
+  std::size_t size() const {
+    return std::visit([](const auto& held) { return held.size(); }, storage_);
+  }
+  bool empty() const { return size() == 0; }
+  std::string_view text() const { return {reinterpret_cast<const char*>(data()), size()}; }
+
+ private:
+  std::variant<std::vector<std::uint8_t>, std::string> storage_;
+};
+
 struct ProtocolResponse {
   std::uint16_t status = 200;
   std::vector<std::pair<std::string, std::string>> headers;
-  std::vector<std::uint8_t> body;
+  ResponseBody body;
 };
 
 // Completes one protocol request. Call exactly once, from any thread; back ends hop to the

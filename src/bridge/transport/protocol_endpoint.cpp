@@ -13,8 +13,6 @@ namespace {
 
 using platform::ProtocolResponse;
 
-Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
-
 // Every response leaves through here, so none can miss the headers the page needs to read it.
 ProtocolResponse with_cors(ProtocolResponse response) {
   response.headers.emplace_back("access-control-allow-origin", "*");
@@ -26,7 +24,7 @@ ProtocolResponse text_response(std::uint16_t status, std::string_view text) {
   ProtocolResponse response;
   response.status = status;
   response.headers.emplace_back("content-type", "text/plain");
-  response.body = bytes_of(text);
+  response.body = std::string(text);
   return with_cors(std::move(response));
 }
 
@@ -58,7 +56,7 @@ ProtocolResponse reply_response(Reply reply) {
     case Reply::Kind::Json:
       response.headers.emplace_back("content-type", "application/json");
       response.headers.emplace_back("Bridge-Response", "ok");
-      response.body = bytes_of(reply.json);
+      response.body = std::move(reply.json);
       break;
     case Reply::Kind::Bytes:
       response.headers.emplace_back("content-type", "application/octet-stream");
@@ -68,7 +66,7 @@ ProtocolResponse reply_response(Reply reply) {
     case Reply::Kind::Failure:
       response.headers.emplace_back("content-type", "application/json");
       response.headers.emplace_back("Bridge-Response", "error");
-      response.body = bytes_of(json_dump(reply.failure));
+      response.body = json_dump(reply.failure);
       break;
   }
   return with_cors(std::move(response));

@@ -16,7 +16,7 @@ namespace {
 using platform::ProtocolRequest;
 using platform::ProtocolResponse;
 
-std::string text_of(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string text_of(const platform::ResponseBody& body) { return std::string(body.text()); }
 
 // The values of every header called `name` (compared without regard to case).
 std::vector<std::string> values_of(const ProtocolResponse& response, std::string_view name) {
