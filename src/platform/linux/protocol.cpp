@@ -1,6 +1,5 @@
 #include "platform/linux/protocol.h"
 
-#include <algorithm>
 #include <atomic>
 #include <string>
 #include <utility>
@@ -73,34 +72,19 @@ void on_protocol_request(WebKitURISchemeRequest* request, gpointer) {
   window->handle_protocol_request(request);
 }
 
-// The length of a stream that can tell it without being read (the engine's body streams are
-// in memory), or 0.
-std::size_t known_length(GInputStream* stream) {
-  if (!G_IS_SEEKABLE(stream) || !g_seekable_can_seek(G_SEEKABLE(stream))) return 0;
-  GSeekable* seekable = G_SEEKABLE(stream);
-  const goffset start = g_seekable_tell(seekable);
-  if (!g_seekable_seek(seekable, 0, G_SEEK_END, nullptr, nullptr)) return 0;
-  const goffset end = g_seekable_tell(seekable);
-  if (!g_seekable_seek(seekable, start, G_SEEK_SET, nullptr, nullptr)) return 0;
-  return end > start ? static_cast<std::size_t>(end - start) : 0;
-}
-
 std::vector<std::uint8_t> read_body(WebKitURISchemeRequest* request) {
   std::vector<std::uint8_t> body;
+  // The engine's body stream tells neither its length nor lets itself be sought: it is read
+  // in steps.
   GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
   if (stream == nullptr) return body;
-  // Read in place: at its known length in one go (a large body is read and copied once), then
-  // in further steps should the stream hold more. A read error ends the body where it stands.
-  std::size_t step = std::max<std::size_t>(known_length(stream), 64 * 1024);
+  std::uint8_t chunk[64 * 1024];
   for (;;) {
-    const std::size_t filled = body.size();
-    body.resize(filled + step);
     gsize read = 0;
-    const bool complete =
-        g_input_stream_read_all(stream, body.data() + filled, step, &read, nullptr, nullptr);
-    body.resize(filled + read);
-    if (!complete || read < step) break;
-    step = 64 * 1024;
+    // The engine hands the body over already in memory; a read error ends it where it stands.
+    if (!g_input_stream_read_all(stream, chunk, sizeof chunk, &read, nullptr, nullptr)) break;
+    body.insert(body.end(), chunk, chunk + read);
+    if (read < sizeof chunk) break;
   }
   g_object_unref(stream);
   return body;
