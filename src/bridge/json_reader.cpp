@@ -131,7 +131,8 @@ class Reader {
   void reserve_for_the_rest(json::array_t& items, std::size_t consumed) {
     const auto remaining = static_cast<std::size_t>(end_ - at_);
     const std::size_t bound = remaining / 2 + 1;
-    const std::size_t guess = remaining / (consumed / items.size()) + remaining / 8 + 1;
+    const std::size_t per_item = std::max<std::size_t>(1, consumed / items.size());
+    const std::size_t guess = remaining / per_item + remaining / 8 + 1;
     items.reserve(items.size() + std::min(guess, bound));
   }
 
