@@ -119,21 +119,25 @@ class Reader {
         return false;
       }
       skip_space();
-      if (take(']')) return true;
+      if (take(']')) {
+        // A guess far too large (the text went on past the array) is not kept.
+        if (items.capacity() - items.size() > items.size() / 4 + kLargeArray) items.shrink_to_fit();
+        return true;
+      }
       if (!take(',')) return false;
     }
   }
 
-  // A large array grows once more, to the size the rest of the text suggests, instead of
-  // doubling (and moving every element) several times. Room beyond what it then holds costs
-  // address space only: no memory is touched until an element is placed there. No element
-  // takes fewer than two bytes of text, which bounds the guess.
+  // A large array grows once more, to the size the rest of the text suggests at the rate of
+  // text per element so far (an eighth more), instead of doubling and moving every element
+  // several times. No element takes fewer than two bytes of text, which bounds the guess; room
+  // that goes unused is given back when the array closes (see array_into).
   void reserve_for_the_rest(json::array_t& items, std::size_t consumed) {
     const auto remaining = static_cast<std::size_t>(end_ - at_);
     const std::size_t bound = remaining / 2 + 1;
-    const std::size_t per_item = std::max<std::size_t>(1, consumed / items.size());
-    const std::size_t guess = remaining / per_item + remaining / 8 + 1;
-    items.reserve(items.size() + std::min(guess, bound));
+    std::size_t extra = remaining * items.size() / std::max<std::size_t>(consumed, 1);
+    extra += extra / 8 + 16;
+    items.reserve(items.size() + std::min(extra, bound));
   }
 
   bool object_into(json& out, std::size_t depth) {

@@ -112,6 +112,24 @@ TEST(JsonReader, ReadsRandomNumbersAsTheLibraryDoes) {
   expect_read_as_library_reads(text);
 }
 
+// A large array is grown to the size the rest of the text suggests; when the text goes on
+// long after it, the room guessed too much is given back.
+TEST(JsonReader, LargeArraysKeepNoRoomTheyDoNotUse) {
+  std::string numbers = "[";
+  for (int i = 0; i < 10000; ++i) numbers += (i == 0 ? "" : ",") + std::to_string(i % 251);
+  numbers += "]";
+  const std::string text = "[" + numbers + "," + numbers + ",\"" + std::string(1 << 20, 'x') +
+                           "\"]";
+  const std::optional<json> value = read_json_quickly(text, kMaxJsonNesting);
+  ASSERT_TRUE(value.has_value());
+  EXPECT_TRUE(same_value(*value, *library_reading(text)));
+  for (int i = 0; i < 2; ++i) {
+    const auto& items = value->at(i).get_ref<const json::array_t&>();
+    EXPECT_EQ(items.size(), 10000U);
+    EXPECT_LE(items.capacity(), 10000U + 10000U / 4 + 4096U);
+  }
+}
+
 TEST(JsonReader, ParseJsonTextKeepsTheLibrarysVerdictAndFaults) {
   const Result<json> underflow = parse_json_text("[1e-400]");
   ASSERT_TRUE(underflow) << underflow.error().message;
