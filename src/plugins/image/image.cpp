@@ -32,9 +32,12 @@ std::optional<std::vector<std::uint8_t>> byte_array(const nlohmann::json& value,
     if (error != nullptr) *error = "invalid type: expected a sequence of byte values";
     return std::nullopt;
   }
+  // The elements are walked as the vector they are, not through the library's iterator, which
+  // decides on every step what kind of value it walks.
+  const auto& elements = value.get_ref<const nlohmann::json::array_t&>();
   std::vector<std::uint8_t> bytes;
-  bytes.reserve(value.size());
-  for (const nlohmann::json& element : value) {
+  bytes.reserve(elements.size());
+  for (const nlohmann::json& element : elements) {
     const auto* unsigned_number = element.get_ptr<const nlohmann::json::number_unsigned_t*>();
     const auto* signed_number = element.get_ptr<const nlohmann::json::number_integer_t*>();
     if (unsigned_number != nullptr && *unsigned_number <= 255) {
