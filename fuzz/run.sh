@@ -20,7 +20,8 @@ names=("$@")
 ((${#names[@]})) || names=(protocol_request posted_message command_arguments url json_text)
 
 # Longest input per fuzzer: a request with headers and a body, a message with a payload, an
-# argument object or JSON text, an address. Long enough for every branch, short enough to stay fast.
+# argument object or JSON text, an address. Long enough for every branch, short enough to stay
+# fast.
 max_len_of() {
   case "$1" in
     protocol_request|posted_message) echo 8192 ;;

@@ -91,11 +91,11 @@ class Reader {
         return true;
       }
       case 't':
-        return literal("true") && (out = true, true);
+        return literal_into(out, "true", true);
       case 'f':
-        return literal("false") && (out = false, true);
+        return literal_into(out, "false", false);
       case 'n':
-        return literal("null") && (out = nullptr, true);
+        return literal_into(out, "null", nullptr);
       default:
         return number_into(out);
     }
@@ -331,12 +331,13 @@ class Reader {
     return at_ != first;
   }
 
-  bool literal(std::string_view word) {
+  bool literal_into(json& out, std::string_view word, json value) {
     if (static_cast<std::size_t>(end_ - at_) < word.size() ||
         std::string_view(reinterpret_cast<const char*>(at_), word.size()) != word) {
       return false;
     }
     at_ += word.size();
+    out = std::move(value);
     return true;
   }
 
