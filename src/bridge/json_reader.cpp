@@ -8,6 +8,8 @@
 #include <system_error>
 #include <utility>
 
+#include "support/utf8.h"
+
 namespace keymoor::bridge {
 namespace {
 
@@ -17,28 +19,6 @@ constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Arrays this long are grown to the size the rest of the text suggests (see below).
 constexpr std::size_t kLargeArray = 4096;
-
-// Length of the well-formed UTF-8 sequence of two to four bytes at `at` (no overlong forms, no
-// surrogates, nothing above U+10FFFF), or 0.
-std::size_t utf8_sequence_length(const unsigned char* at, const unsigned char* end) {
-  const auto available = static_cast<std::size_t>(end - at);
-  const auto continues = [&](std::size_t i, unsigned char low, unsigned char high) {
-    return i < available && at[i] >= low && at[i] <= high;
-  };
-  const unsigned char lead = at[0];
-  if (lead >= 0xC2 && lead <= 0xDF) return continues(1, 0x80, 0xBF) ? 2 : 0;
-  if (lead >= 0xE0 && lead <= 0xEF) {
-    const unsigned char low = lead == 0xE0 ? 0xA0 : 0x80;
-    const unsigned char high = lead == 0xED ? 0x9F : 0xBF;
-    return continues(1, low, high) && continues(2, 0x80, 0xBF) ? 3 : 0;
-  }
-  if (lead >= 0xF0 && lead <= 0xF4) {
-    const unsigned char low = lead == 0xF0 ? 0x90 : 0x80;
-    const unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
-    return continues(1, low, high) && continues(2, 0x80, 0xBF) && continues(3, 0x80, 0xBF) ? 4 : 0;
-  }
-  return 0;
-}
 
 void append_utf8(std::string& out, char32_t code) {
   if (code < 0x80) {
@@ -180,9 +160,9 @@ class Reader {
       } else if (c < 0x80) {
         ++at_;
       } else {
-        const std::size_t length = utf8_sequence_length(at_, end_);
-        if (length == 0) return false;
-        at_ += length;
+        const utf8::Sequence sequence = utf8::sequence_at(rest(), 0);
+        if (!sequence.well_formed) return false;
+        at_ += sequence.length;
       }
     }
     return false;
@@ -325,6 +305,10 @@ class Reader {
 #endif
   }
 
+  std::string_view rest() const {
+    return {reinterpret_cast<const char*>(at_), static_cast<std::size_t>(end_ - at_)};
+  }
+
   bool digit_run() {
     const unsigned char* first = at_;
     while (at_ != end_ && is_digit(static_cast<char>(*at_))) ++at_;
@@ -332,10 +316,7 @@ class Reader {
   }
 
   bool literal_into(json& out, std::string_view word, json value) {
-    if (static_cast<std::size_t>(end_ - at_) < word.size() ||
-        std::string_view(reinterpret_cast<const char*>(at_), word.size()) != word) {
-      return false;
-    }
+    if (!rest().starts_with(word)) return false;
     at_ += word.size();
     out = std::move(value);
     return true;

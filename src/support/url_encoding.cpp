@@ -67,58 +67,6 @@ std::string percent_decode(std::string_view text) {
   return out;
 }
 
-std::string to_well_formed_utf8(std::string_view text) {
-  static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-  std::string out;
-  out.reserve(text.size());
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    if (lead < 0x80) {
-      out.push_back(text[i]);
-      ++i;
-      continue;
-    }
-    std::size_t needed = 0;
-    unsigned char lower = 0x80;
-    unsigned char upper = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      needed = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      needed = 2;
-      if (lead == 0xE0) lower = 0xA0;
-      if (lead == 0xED) upper = 0x9F;  // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      needed = 3;
-      if (lead == 0xF0) lower = 0x90;
-      if (lead == 0xF4) upper = 0x8F;
-    } else {
-      out.append(kReplacement);
-      ++i;
-      continue;
-    }
-    // Accept the continuation bytes one by one; the first one out of range ends the
-    // maximal subpart, which becomes a single U+FFFD, and is itself looked at again.
-    std::size_t seen = 0;
-    while (seen < needed && i + 1 + seen < text.size()) {
-      const auto next = static_cast<unsigned char>(text[i + 1 + seen]);
-      if (next < lower || next > upper) {
-        break;
-      }
-      lower = 0x80;
-      upper = 0xBF;
-      ++seen;
-    }
-    if (seen == needed) {
-      out.append(text.substr(i, needed + 1));
-    } else {
-      out.append(kReplacement);
-    }
-    i += seen + 1;
-  }
-  return out;
-}
-
 bool is_ascii_alpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 bool is_ascii_digit(int c) { return c >= '0' && c <= '9'; }

@@ -28,10 +28,6 @@ std::string percent_encode(std::string_view text, EncodeSet set);
 // Replaces every "%XX" with the byte it names; other '%' signs stay as they are.
 std::string percent_decode(std::string_view text);
 
-// Replaces each ill-formed UTF-8 sequence (maximal subpart) with U+FFFD, as a decoder of the
-// Encoding Standard does, so that the parser only ever sees scalar values.
-std::string to_well_formed_utf8(std::string_view text);
-
 bool is_ascii_alpha(int c);
 bool is_ascii_digit(int c);
 bool is_ascii_hex_digit(int c);

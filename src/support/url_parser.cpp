@@ -10,6 +10,7 @@
 #include "support/url.h"
 #include "support/url_encoding.h"
 #include "support/url_host.h"
+#include "support/utf8.h"
 
 namespace keymoor::url {
 
@@ -64,7 +65,7 @@ std::string preprocess(std::string_view input) {
       cleaned.push_back(c);
     }
   }
-  return detail::to_well_formed_utf8(cleaned);
+  return utf8::well_formed(cleaned);
 }
 
 bool is_windows_drive_letter(std::string_view text) {

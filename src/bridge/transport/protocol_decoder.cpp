@@ -9,6 +9,7 @@
 #include "bridge/transport/media_type.h"
 #include "bridge/transport/protocol_headers.h"
 #include "support/url.h"
+#include "support/utf8.h"
 
 namespace keymoor::bridge {
 namespace {
@@ -55,57 +56,6 @@ std::string percent_decode(std::string_view text) {
   return out;
 }
 
-// Copies valid UTF-8 through and replaces each maximal ill-formed subsequence with U+FFFD, as
-// the web platform's decoders do.
-std::string utf8_lossy(std::string_view bytes) {
-  constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-  std::string out;
-  out.reserve(bytes.size());
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const auto lead = static_cast<unsigned char>(bytes[i]);
-    if (lead < 0x80) {
-      out.push_back(static_cast<char>(lead));
-      ++i;
-      continue;
-    }
-    std::size_t length = 0;
-    unsigned char second_min = 0x80;
-    unsigned char second_max = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      if (lead == 0xE0) second_min = 0xA0;  // no overlong forms
-      if (lead == 0xED) second_max = 0x9F;  // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      if (lead == 0xF0) second_min = 0x90;  // no overlong forms
-      if (lead == 0xF4) second_max = 0x8F;  // nothing above U+10FFFF
-    }
-    if (length == 0) {
-      out += kReplacement;
-      ++i;
-      continue;
-    }
-    std::size_t taken = 1;
-    while (taken < length && i + taken < bytes.size()) {
-      const auto next = static_cast<unsigned char>(bytes[i + taken]);
-      const unsigned char min = taken == 1 ? second_min : 0x80;
-      const unsigned char max = taken == 1 ? second_max : 0xBF;
-      if (next < min || next > max) break;
-      ++taken;
-    }
-    if (taken == length) {
-      out.append(bytes.substr(i, length));
-    } else {
-      out += kReplacement;
-    }
-    i += taken;
-  }
-  return out;
-}
-
 std::string_view trim_whitespace(std::string_view text) {
   const std::size_t first = text.find_first_not_of(" \t");
   if (first == std::string_view::npos) return {};
@@ -140,7 +90,7 @@ Result<std::uint32_t> id_header(const Headers& headers, std::string_view name,
 std::string command_name_from_uri(std::string_view uri) {
   std::string_view path = path_of(uri);
   if (path.starts_with('/')) path.remove_prefix(1);
-  return utf8_lossy(percent_decode(path));
+  return utf8::well_formed(percent_decode(path));
 }
 
 Result<InvokeRequest> decode_protocol_request(platform::ProtocolRequest request) {

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <limits>
 #include <utility>
-#include <utility>
 
 #include "bridge/dispatch/arguments.h"
 
