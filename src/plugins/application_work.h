@@ -2,12 +2,13 @@
 
 #include <functional>
 #include <utility>
-#include <variant>
 
 #include <nlohmann/json.hpp>
 
 #include "app/application.h"
 #include "app/resource_table.h"
+#include "bridge/bridge.h"
+#include "bridge/dispatch/argument_release.h"
 #include "bridge/dispatch/async_command.h"
 #include "bridge/dispatch/command.h"
 #include "bridge/dispatch/worker_pool.h"
@@ -41,16 +42,15 @@ inline Result<std::shared_ptr<app::ResourceTable>> calling_resources(
 // What a synchronous command does: its result, or the error text the page gets.
 using SyncWork = std::function<Result<nlohmann::ordered_json>(bridge::Invocation&)>;
 
-// A command that answers within the dispatch with the outcome of `work`.
-inline bridge::CommandHandler sync_command(SyncWork work) {
-  return {bridge::Execution::Sync, [work = std::move(work)](bridge::Invocation invocation) {
+// A command that answers within the dispatch with the outcome of `work`. Its arguments are
+// released after the reply, a large tree on the application's worker pool.
+inline bridge::CommandHandler sync_command(app::Application& application, SyncWork work) {
+  return {bridge::Execution::Sync, [&pool = application.bridge()->workers(),
+                                    work = std::move(work)](bridge::Invocation invocation) {
             Result<nlohmann::ordered_json> outcome = work(invocation);
             invocation.reply(outcome ? bridge::Reply::ok_json(bridge::ordered_json_text(*outcome))
                                      : bridge::Reply::fail(outcome.error().message));
-            // The arguments go here, on the main thread, before it takes the next request.
-            if (auto* arguments = std::get_if<nlohmann::json>(&invocation.body)) {
-              bridge::release_json(*arguments);
-            }
+            bridge::release_arguments(pool, invocation.body);
           }};
 }
 

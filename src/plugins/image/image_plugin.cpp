@@ -31,20 +31,22 @@ Result<std::vector<std::uint8_t>> rgba_argument(const bridge::Invocation& invoca
 }
 
 void register_image_commands(bridge::CommandRegistry& registry, app::Application& application) {
-  registry.add("plugin:image|new", sync_command([&application](bridge::Invocation& invocation)
-                                                    -> Result<ordered_json> {
-                 auto rgba = rgba_argument(invocation);
-                 if (!rgba) return std::unexpected(rgba.error());
-                 auto width = bridge::required_argument<std::uint32_t>(invocation, "width");
-                 if (!width) return std::unexpected(width.error());
-                 auto height = bridge::required_argument<std::uint32_t>(invocation, "height");
-                 if (!height) return std::unexpected(height.error());
-                 auto table = calling_resources(application, invocation);
-                 if (!table) return std::unexpected(table.error());
-                 auto image = Image::create(std::move(*rgba), *width, *height);
-                 if (!image) return std::unexpected(image.error());
-                 return (*table)->add(std::const_pointer_cast<Image>(std::move(*image)));
-               }));
+  registry.add(
+      "plugin:image|new",
+      sync_command(application,
+                   [&application](bridge::Invocation& invocation) -> Result<ordered_json> {
+                     auto rgba = rgba_argument(invocation);
+                     if (!rgba) return std::unexpected(rgba.error());
+                     auto width = bridge::required_argument<std::uint32_t>(invocation, "width");
+                     if (!width) return std::unexpected(width.error());
+                     auto height = bridge::required_argument<std::uint32_t>(invocation, "height");
+                     if (!height) return std::unexpected(height.error());
+                     auto table = calling_resources(application, invocation);
+                     if (!table) return std::unexpected(table.error());
+                     auto image = Image::create(std::move(*rgba), *width, *height);
+                     if (!image) return std::unexpected(image.error());
+                     return (*table)->add(std::const_pointer_cast<Image>(std::move(*image)));
+                   }));
   registry.add("plugin:image|rgba",
                {bridge::Execution::Sync, [&application](bridge::Invocation invocation) {
                   auto rid = bridge::required_argument<app::ResourceId>(invocation, "rid");
@@ -55,23 +57,27 @@ void register_image_commands(bridge::CommandRegistry& registry, app::Application
                   if (!image) return invocation.reply(bridge::Reply::fail(image.error().message));
                   invocation.reply(bridge::Reply::ok_json(rgba_json_text((*image)->rgba())));
                 }});
-  registry.add("plugin:image|size", sync_command([&application](bridge::Invocation& invocation)
-                                                     -> Result<ordered_json> {
-                 auto rid = bridge::required_argument<app::ResourceId>(invocation, "rid");
-                 if (!rid) return std::unexpected(rid.error());
-                 auto table = calling_resources(application, invocation);
-                 if (!table) return std::unexpected(table.error());
-                 auto image = (*table)->get_as<Image>(*rid);
-                 if (!image) return std::unexpected(image.error());
-                 ordered_json size = ordered_json::object();
-                 size["width"] = (*image)->width();
-                 size["height"] = (*image)->height();
-                 return size;
-               }));
-  registry.add("plugin:image|from_bytes", sync_command([](bridge::Invocation&) -> Result<ordered_json> {
+  registry.add("plugin:image|size",
+               sync_command(application,
+                            [&application](bridge::Invocation& invocation) -> Result<ordered_json> {
+                              auto rid =
+                                  bridge::required_argument<app::ResourceId>(invocation, "rid");
+                              if (!rid) return std::unexpected(rid.error());
+                              auto table = calling_resources(application, invocation);
+                              if (!table) return std::unexpected(table.error());
+                              auto image = (*table)->get_as<Image>(*rid);
+                              if (!image) return std::unexpected(image.error());
+                              ordered_json size = ordered_json::object();
+                              size["width"] = (*image)->width();
+                              size["height"] = (*image)->height();
+                              return size;
+                            }));
+  registry.add("plugin:image|from_bytes",
+               sync_command(application, [](bridge::Invocation&) -> Result<ordered_json> {
                  return fail("decoding images from bytes is not supported");
                }));
-  registry.add("plugin:image|from_path", sync_command([](bridge::Invocation&) -> Result<ordered_json> {
+  registry.add("plugin:image|from_path",
+               sync_command(application, [](bridge::Invocation&) -> Result<ordered_json> {
                  return fail("loading images from a path is not supported");
                }));
 }

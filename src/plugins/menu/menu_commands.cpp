@@ -48,24 +48,25 @@ enum class KindArgument : std::uint8_t { Read, Absent };
 // A command on the object `rid` (of the kind `kind` names, when the command takes one).
 bridge::CommandHandler entry_command(app::Application& application, KindArgument kind_use,
                                      EntryArguments arguments) {
-  return sync_command([&application, kind_use, arguments = std::move(arguments)](
+  return sync_command(application,
+                      [&application, kind_use, arguments = std::move(arguments)](
                           bridge::Invocation& invocation) -> Result<ordered_json> {
-    auto rid = bridge::required_argument<app::ResourceId>(invocation, "rid");
-    if (!rid) return std::unexpected(rid.error());
-    std::optional<MenuKind> kind;
-    if (kind_use == KindArgument::Read) {
-      auto read = kind_argument(invocation);
-      if (!read) return std::unexpected(read.error());
-      kind = *read;
-    }
-    auto table = calling_resources(application, invocation);
-    if (!table) return std::unexpected(table.error());
-    auto work = arguments(invocation, **table);
-    if (!work) return std::unexpected(work.error());
-    auto entry = find_entry(**table, *rid, kind);
-    if (!entry) return std::unexpected(entry.error());
-    return (*work)(**entry);
-  });
+                        auto rid = bridge::required_argument<app::ResourceId>(invocation, "rid");
+                        if (!rid) return std::unexpected(rid.error());
+                        std::optional<MenuKind> kind;
+                        if (kind_use == KindArgument::Read) {
+                          auto read = kind_argument(invocation);
+                          if (!read) return std::unexpected(read.error());
+                          kind = *read;
+                        }
+                        auto table = calling_resources(application, invocation);
+                        if (!table) return std::unexpected(table.error());
+                        auto work = arguments(invocation, **table);
+                        if (!work) return std::unexpected(work.error());
+                        auto entry = find_entry(**table, *rid, kind);
+                        if (!entry) return std::unexpected(entry.error());
+                        return (*work)(**entry);
+                      });
 }
 
 // Turns a setter's status into the command's answer.
@@ -87,24 +88,26 @@ using MenuWork =
 using MenuArguments = std::function<Result<MenuWork>(const bridge::Invocation&)>;
 
 bridge::CommandHandler menu_command(app::Application& application, MenuArguments arguments) {
-  return sync_command([&application, arguments = std::move(arguments)](
-                          bridge::Invocation& invocation) -> Result<ordered_json> {
-    auto rid = bridge::required_argument<app::ResourceId>(invocation, "rid");
-    if (!rid) return std::unexpected(rid.error());
-    auto kind = kind_argument(invocation);
-    if (!kind) return std::unexpected(kind.error());
-    auto work = arguments(invocation);
-    if (!work) return std::unexpected(work.error());
-    auto table = calling_resources(application, invocation);
-    if (!table) return std::unexpected(table.error());
-    auto menu = find_container(**table, *rid, *kind);
-    if (!menu) return std::unexpected(menu.error());
-    MenuFactory factory(application, invocation.caller(), **table, "items", invocation.command);
-    auto outcome = (*work)(**menu, **table, factory);
-    // New items start telling their page channels only once they are in the menu.
-    if (outcome) factory.connect();
-    return outcome;
-  });
+  return sync_command(
+      application,
+      [&application,
+       arguments = std::move(arguments)](bridge::Invocation& invocation) -> Result<ordered_json> {
+        auto rid = bridge::required_argument<app::ResourceId>(invocation, "rid");
+        if (!rid) return std::unexpected(rid.error());
+        auto kind = kind_argument(invocation);
+        if (!kind) return std::unexpected(kind.error());
+        auto work = arguments(invocation);
+        if (!work) return std::unexpected(work.error());
+        auto table = calling_resources(application, invocation);
+        if (!table) return std::unexpected(table.error());
+        auto menu = find_container(**table, *rid, *kind);
+        if (!menu) return std::unexpected(menu.error());
+        MenuFactory factory(application, invocation.caller(), **table, "items", invocation.command);
+        auto outcome = (*work)(**menu, **table, factory);
+        // New items start telling their page channels only once they are in the menu.
+        if (outcome) factory.connect();
+        return outcome;
+      });
 }
 
 // "append", "prepend" and "insert": the `items` put at a place that `where` picks.
@@ -130,26 +133,28 @@ bridge::CommandHandler insert_command(
 
 void register_structure_commands(bridge::CommandRegistry& registry, app::Application& application) {
   registry.add(command_name("new"),
-               sync_command([&application](bridge::Invocation& invocation) -> Result<ordered_json> {
-                 auto wanted = new_item_argument(invocation);
-                 if (!wanted) return std::unexpected(wanted.error());
-                 auto table = calling_resources(application, invocation);
-                 if (!table) return std::unexpected(table.error());
-                 MenuFactory factory(application, invocation.caller(), **table, "options",
-                                     invocation.command);
-                 auto made = factory.make(*wanted);
-                 if (!made) return std::unexpected(made.error());
-                 const app::ResourceId rid = (*table)->add(as_resource(*made));
-                 factory.connect();
-                 return ordered_json::array({rid, (*made)->item_id()});
-               }));
+               sync_command(application,
+                            [&application](bridge::Invocation& invocation) -> Result<ordered_json> {
+                              auto wanted = new_item_argument(invocation);
+                              if (!wanted) return std::unexpected(wanted.error());
+                              auto table = calling_resources(application, invocation);
+                              if (!table) return std::unexpected(table.error());
+                              MenuFactory factory(application, invocation.caller(), **table,
+                                                  "options", invocation.command);
+                              auto made = factory.make(*wanted);
+                              if (!made) return std::unexpected(made.error());
+                              const app::ResourceId rid = (*table)->add(as_resource(*made));
+                              factory.connect();
+                              return ordered_json::array({rid, (*made)->item_id()});
+                            }));
   registry.add(command_name("create_default"),
-               sync_command([&application](bridge::Invocation& invocation) -> Result<ordered_json> {
-                 auto table = calling_resources(application, invocation);
-                 if (!table) return std::unexpected(table.error());
-                 std::shared_ptr<MenuContainer> menu = default_menu(application);
-                 return ordered_json::array({(*table)->add(menu), menu->item_id()});
-               }));
+               sync_command(application,
+                            [&application](bridge::Invocation& invocation) -> Result<ordered_json> {
+                              auto table = calling_resources(application, invocation);
+                              if (!table) return std::unexpected(table.error());
+                              std::shared_ptr<MenuContainer> menu = default_menu(application);
+                              return ordered_json::array({(*table)->add(menu), menu->item_id()});
+                            }));
   registry.add(command_name("append"),
                insert_command(application, [](const bridge::Invocation&) -> Result<std::size_t> {
                  return std::numeric_limits<std::size_t>::max();  // past the end: at the end
@@ -290,15 +295,16 @@ void register_setting_commands(bridge::CommandRegistry& registry, app::Applicati
   for (std::string_view name : {"set_as_windows_menu_for_nsapp", "set_as_help_menu_for_nsapp"}) {
     registry.add(
         command_name(name),
-        sync_command([&application](bridge::Invocation& invocation) -> Result<ordered_json> {
-          auto rid = bridge::required_argument<app::ResourceId>(invocation, "rid");
-          if (!rid) return std::unexpected(rid.error());
-          auto table = calling_resources(application, invocation);
-          if (!table) return std::unexpected(table.error());
-          auto submenu = find_entry(**table, *rid, MenuKind::Submenu);
-          if (!submenu) return std::unexpected(submenu.error());
-          return nullptr;
-        }));
+        sync_command(application,
+                     [&application](bridge::Invocation& invocation) -> Result<ordered_json> {
+                       auto rid = bridge::required_argument<app::ResourceId>(invocation, "rid");
+                       if (!rid) return std::unexpected(rid.error());
+                       auto table = calling_resources(application, invocation);
+                       if (!table) return std::unexpected(table.error());
+                       auto submenu = find_entry(**table, *rid, MenuKind::Submenu);
+                       if (!submenu) return std::unexpected(submenu.error());
+                       return nullptr;
+                     }));
   }
 }
 

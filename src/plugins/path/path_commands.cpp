@@ -106,8 +106,8 @@ std::string invalid_base_directory_description(std::string_view number) {
 }
 
 void register_path_commands(bridge::CommandRegistry& registry, app::Application& application) {
-  const auto add = [&registry](std::string_view command, SyncWork work) {
-    registry.add("plugin:path|" + std::string(command), sync_command(std::move(work)));
+  const auto add = [&registry, &application](std::string_view command, SyncWork work) {
+    registry.add("plugin:path|" + std::string(command), sync_command(application, std::move(work)));
   };
   add("resolve_directory", [&application](bridge::Invocation& invocation) {
     return resolve_directory(application, invocation);

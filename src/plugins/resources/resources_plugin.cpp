@@ -7,13 +7,15 @@
 namespace keymoor::plugins {
 
 app::Plugin resources_plugin() {
-  return {.name = "resources",
-          .page_script = {},
-          .initialize = [](app::Application& application) -> Status {
-            application.bridge()->commands().add(
-                "plugin:resources|close",
-                sync_command([&application](bridge::Invocation& invocation)
-                                 -> Result<nlohmann::ordered_json> {
+  return {
+      .name = "resources",
+      .page_script = {},
+      .initialize = [](app::Application& application) -> Status {
+        application.bridge()->commands().add(
+            "plugin:resources|close",
+            sync_command(
+                application,
+                [&application](bridge::Invocation& invocation) -> Result<nlohmann::ordered_json> {
                   auto rid = bridge::required_argument<app::ResourceId>(invocation, "rid");
                   if (!rid) return std::unexpected(rid.error());
                   auto table = calling_resources(application, invocation);
@@ -23,8 +25,8 @@ app::Plugin resources_plugin() {
                   }
                   return nullptr;
                 }));
-            return {};
-          }};
+        return {};
+      }};
 }
 
 }  // namespace keymoor::plugins

@@ -24,21 +24,23 @@ template <class Value>
 bridge::CommandHandler setter(app::Application& application, std::shared_ptr<PageTrays> trays,
                               Decoder<Value> decode,
                               Status (PageTrays::*apply)(std::string_view, Value)) {
-  return sync_command([&application, trays = std::move(trays), decode = std::move(decode),
+  return sync_command(application,
+                      [&application, trays = std::move(trays), decode = std::move(decode),
                        apply](bridge::Invocation& invocation) -> Result<ordered_json> {
-    auto rid = bridge::required_argument<app::ResourceId>(invocation, "rid");
-    if (!rid) return std::unexpected(rid.error());
-    auto table = calling_resources(application, invocation);
-    if (!table) return std::unexpected(table.error());
-    Result<Value> value = decode(invocation, **table);
-    if (!value) return std::unexpected(value.error());
-    auto tray = (*table)->get_as<TrayResource>(*rid);
-    if (!tray) return std::unexpected(tray.error());
-    if (Status applied = ((*trays).*apply)((*tray)->id(), std::move(*value)); !applied) {
-      return std::unexpected(applied.error());
-    }
-    return nullptr;
-  });
+                        auto rid = bridge::required_argument<app::ResourceId>(invocation, "rid");
+                        if (!rid) return std::unexpected(rid.error());
+                        auto table = calling_resources(application, invocation);
+                        if (!table) return std::unexpected(table.error());
+                        Result<Value> value = decode(invocation, **table);
+                        if (!value) return std::unexpected(value.error());
+                        auto tray = (*table)->get_as<TrayResource>(*rid);
+                        if (!tray) return std::unexpected(tray.error());
+                        if (Status applied = ((*trays).*apply)((*tray)->id(), std::move(*value));
+                            !applied) {
+                          return std::unexpected(applied.error());
+                        }
+                        return nullptr;
+                      });
 }
 
 Decoder<std::optional<std::string>> optional_text(std::string key) {
@@ -86,39 +88,43 @@ void register_tray_commands(bridge::CommandRegistry& registry, app::Application&
                             std::shared_ptr<PageTrays> trays) {
   registry.add(
       "plugin:tray|new",
-      sync_command([&application, trays](bridge::Invocation& invocation) -> Result<ordered_json> {
-        auto options = bridge::required_argument<nlohmann::json>(invocation, "options");
-        if (!options) return std::unexpected(options.error());
-        auto table = calling_resources(application, invocation);
-        if (!table) return std::unexpected(table.error());
-        auto decoded = tray_options_from_argument(*options, **table, invocation.command);
-        if (!decoded) return std::unexpected(decoded.error());
-        auto handler = handler_argument(application, invocation);
-        if (!handler) return std::unexpected(handler.error());
-        auto created = trays->create(**table, std::move(*decoded), std::move(*handler));
-        if (!created) return std::unexpected(created.error());
-        return ordered_json::array({created->first, created->second});
-      }));
+      sync_command(
+          application,
+          [&application, trays](bridge::Invocation& invocation) -> Result<ordered_json> {
+            auto options = bridge::required_argument<nlohmann::json>(invocation, "options");
+            if (!options) return std::unexpected(options.error());
+            auto table = calling_resources(application, invocation);
+            if (!table) return std::unexpected(table.error());
+            auto decoded = tray_options_from_argument(*options, **table, invocation.command);
+            if (!decoded) return std::unexpected(decoded.error());
+            auto handler = handler_argument(application, invocation);
+            if (!handler) return std::unexpected(handler.error());
+            auto created = trays->create(**table, std::move(*decoded), std::move(*handler));
+            if (!created) return std::unexpected(created.error());
+            return ordered_json::array({created->first, created->second});
+          }));
   registry.add(
       "plugin:tray|get_by_id",
-      sync_command([&application, trays](bridge::Invocation& invocation) -> Result<ordered_json> {
+      sync_command(application,
+                   [&application, trays](bridge::Invocation& invocation) -> Result<ordered_json> {
+                     auto id = bridge::required_argument<std::string>(invocation, "id");
+                     if (!id) return std::unexpected(id.error());
+                     auto table = calling_resources(application, invocation);
+                     if (!table) return std::unexpected(table.error());
+                     std::optional<app::ResourceId> rid = trays->find(*id, **table);
+                     if (!rid) return nullptr;
+                     return *rid;
+                   }));
+  registry.add(
+      "plugin:tray|remove_by_id",
+      sync_command(application, [trays](bridge::Invocation& invocation) -> Result<ordered_json> {
         auto id = bridge::required_argument<std::string>(invocation, "id");
         if (!id) return std::unexpected(id.error());
-        auto table = calling_resources(application, invocation);
-        if (!table) return std::unexpected(table.error());
-        std::optional<app::ResourceId> rid = trays->find(*id, **table);
-        if (!rid) return nullptr;
-        return *rid;
+        if (Status removed = trays->remove(*id); !removed) {
+          return std::unexpected(removed.error());
+        }
+        return nullptr;
       }));
-  registry.add("plugin:tray|remove_by_id",
-               sync_command([trays](bridge::Invocation& invocation) -> Result<ordered_json> {
-                 auto id = bridge::required_argument<std::string>(invocation, "id");
-                 if (!id) return std::unexpected(id.error());
-                 if (Status removed = trays->remove(*id); !removed) {
-                   return std::unexpected(removed.error());
-                 }
-                 return nullptr;
-               }));
 
   registry.add("plugin:tray|set_icon",
                setter<std::shared_ptr<const Image>>(application, trays, icon_argument,
