@@ -1,8 +1,9 @@
 #pragma once
 
 #include <cstddef>
-#include <nlohmann/json.hpp>
 #include <variant>
+
+#include <nlohmann/json.hpp>
 
 #include "bridge/dispatch/worker_pool.h"
 #include "bridge/message.h"
