@@ -25,7 +25,7 @@ Result<AdmittedCommand> PermissionAuthority::check(std::string_view command,
                                                    std::string_view window_label,
                                                    std::string_view webview_label,
                                                    std::string_view page_url) const {
-  const PageOrigin origin = local_test_.classify(page_url);
+  const PageOrigin origin = classify(page_url);
   std::optional<std::vector<PermissionEntry>> entries;
   bool app_permissions = false;
   {
@@ -43,6 +43,17 @@ Result<AdmittedCommand> PermissionAuthority::check(std::string_view command,
   AdmittedCommand admitted{std::move(name), {}};
   if (entries) admitted.entries = std::move(*entries);
   return admitted;
+}
+
+PageOrigin PermissionAuthority::classify(std::string_view page_url) const {
+  {
+    std::lock_guard lock(last_page_mutex_);
+    if (last_page_ && last_page_->first == page_url) return last_page_->second;
+  }
+  PageOrigin origin = local_test_.classify(page_url);
+  std::lock_guard lock(last_page_mutex_);
+  last_page_.emplace(std::string(page_url), origin);
+  return origin;
 }
 
 std::optional<std::vector<PermissionEntry>> PermissionAuthority::resolve_access(

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <shared_mutex>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "bridge/permissions/permission_catalogue.h"
@@ -50,8 +53,9 @@ class PermissionAuthority {
   Result<AdmittedCommand> check(std::string_view command, std::string_view window_label,
                                 std::string_view webview_label, std::string_view page_url) const;
 
-  // The local test alone.
-  PageOrigin classify(std::string_view page_url) const { return local_test_.classify(page_url); }
+  // The local test alone. The last answer is remembered: every call of a document names the
+  // same page, and parsing its address was the largest single cost of a check.
+  PageOrigin classify(std::string_view page_url) const;
 
   // The entries that admit the caller to `command`, in table order; nothing when a denied
   // entry for the origin exists, when the table has no such command, or when no entry admits
@@ -73,6 +77,8 @@ class PermissionAuthority {
   mutable std::shared_mutex mutex_;
   const PermissionData data_;
   const LocalPageTest local_test_;
+  mutable std::mutex last_page_mutex_;
+  mutable std::optional<std::pair<std::string, PageOrigin>> last_page_;
 };
 
 // The shipped authority: the shipped data, and the local test with `frontend_location` as the

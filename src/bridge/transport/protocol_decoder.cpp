@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "bridge/json_text.h"
@@ -85,6 +87,16 @@ Result<std::uint32_t> id_header(const Headers& headers, std::string_view name,
   return *id;
 }
 
+// Whether an Origin header's text is a URL. A document sends the same text with every call, so
+// the last text found valid on this thread is not parsed again.
+bool is_url(std::string_view text) {
+  thread_local std::string last_valid;
+  if (!last_valid.empty() && text == last_valid) return true;
+  if (!url::parse(text)) return false;
+  last_valid.assign(text);
+  return true;
+}
+
 }  // namespace
 
 std::string command_name_from_uri(std::string_view uri) {
@@ -119,7 +131,7 @@ Result<InvokeRequest> decode_protocol_request(platform::ProtocolRequest request)
   const Result<std::string_view> origin = text_header(
       headers, "Origin", "missing Origin header", "Origin header value must be a string");
   if (!origin) return std::unexpected(origin.error());
-  if (!url::parse(*origin)) return fail("Origin header is not a valid URL");
+  if (!is_url(*origin)) return fail("Origin header is not a valid URL");
   invoke.page_url = std::string(*origin);
 
   const Result<std::uint32_t> callback =

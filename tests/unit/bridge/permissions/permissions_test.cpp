@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace keymoor::bridge {
@@ -148,6 +149,22 @@ TEST(PermissionCheck, AdmitsEveryFormOfALocalPage) {
     SCOPED_TRACE(page);
     EXPECT_TRUE(authority->check("plugin:window|title", kMain, "any", page).has_value());
   }
+}
+
+TEST(PermissionCheck, JudgesEachPageAfreshWhenThePageChanges) {
+  // The last page's classification is remembered; it must never answer for another page.
+  const std::unique_ptr<PermissionAuthority> authority = shipped();
+  const std::pair<std::string_view, bool> calls[] = {
+      {kLocalPage, true},  {kLocalPage, true},  {"https://evil.test/", false},
+      {kLocalPage, true},  {"https://evil.test/", false}, {"https://evil.test/", false},
+      {"https://keymoor.example/vault/", true}, {"https://keymoor.example.evil.test/", false},
+  };
+  for (const auto& [page, admitted] : calls) {
+    SCOPED_TRACE(page);
+    EXPECT_EQ(authority->check("plugin:window|title", kMain, kMain, page).has_value(), admitted);
+    EXPECT_EQ(authority->classify(page).is_local(), admitted);
+  }
+  EXPECT_EQ(authority->classify("https://evil.test/").url, "https://evil.test/");
 }
 
 TEST(PermissionCheck, PassesUncheckedCommandsToDispatch) {

@@ -166,6 +166,26 @@ TEST(ProtocolDecoder, DecodesAWellFormedRequest) {
   EXPECT_EQ(decoded->headers, sent);  // every header, in order and case as sent
 }
 
+TEST(ProtocolDecoder, JudgesEachOriginAfreshWhenItChanges) {
+  // The last valid Origin is remembered; an invalid one after it must still fail.
+  const std::pair<std::string_view, bool> origins[] = {
+      {"https://keymoor.example", true}, {"https://keymoor.example", true}, {"null", false},
+      {"https://keymoor.example", true}, {"https://keymoor.exam ple", false},
+      {"https://other.example", true},   {"null", false},
+  };
+  for (const auto& [origin, valid] : origins) {
+    SCOPED_TRACE(origin);
+    const Result<InvokeRequest> decoded =
+        decode_protocol_request(post({{"Origin", std::string(origin)}}));
+    ASSERT_EQ(decoded.has_value(), valid);
+    if (valid) {
+      EXPECT_EQ(decoded->page_url, origin);
+    } else {
+      EXPECT_EQ(decoded.error().message, "Origin header is not a valid URL");
+    }
+  }
+}
+
 TEST(ProtocolDecoder, HeaderNamesAreMatchedWithoutRegardToCase) {
   platform::ProtocolRequest request;
   request.method = "POST";
