@@ -72,6 +72,10 @@ def roundtrip_rows(figures: dict) -> list[Row]:
                               ROUNDTRIP_PAGE_GOAL))
         rows.append(ratio_row(f"round trip, {transport}: native arrival gap p99",
                               t["native_p99"], "us", ROUNDTRIP_P99_GOAL))
+    # Against the bare program paying what the navigation guard costs the engine: no goal, it
+    # tells the bridge's own share from the guard's.
+    rows.append(ratio_row("round trip, protocol, against the bare program with the guard",
+                          figures["protocol_guard"]["page"], "us"))
     return rows
 
 
@@ -127,6 +131,7 @@ FILES = {
     "bare_window": "bench/startup/keymoor_bare_window",
     "bare_bridge": "bench/roundtrip/keymoor_bare_bridge",
     "stamps": "bench/roundtrip/libkeymoor_arrival_stamps.so",
+    "guard": "bench/roundtrip/bare_guard",
     "core": "bench/core/bridge_call_bench",
     "emission": "bench/events/event_emission_bench",
 }
@@ -138,9 +143,10 @@ BENCHMARKS = [
     Benchmark("emission", ["emission"], google("emission"), google_rows("emission")),
     Benchmark("delivery", ["program"],
               script("events/page_delivery_bench.py", "--program", "{program}"), delivery_rows),
-    Benchmark("roundtrip", ["program", "bare_bridge", "stamps"],
+    Benchmark("roundtrip", ["program", "bare_bridge", "stamps", "guard"],
               script("roundtrip/roundtrip_bench.py", "--program", "{program}",
-                     "--bare", "{bare_bridge}", "--stamps", "{stamps}"), roundtrip_rows),
+                     "--bare", "{bare_bridge}", "--stamps", "{stamps}", "--guard", "{guard}"),
+              roundtrip_rows),
     Benchmark("image", ["program", "bare_bridge"],
               script("roundtrip/image_bench.py", "--program", "{program}",
                      "--bare", "{bare_bridge}"), image_rows),

@@ -14,7 +14,10 @@
 // ipc://localhost/image_rgba is answered with the JSON array of a 512 x 512 RGBA image whose
 // byte i is i % 251, the pixels the benchmark page sends.
 //
-// Usage: keymoor_bare_bridge URL
+// Given an extension folder as well, the engine loads the web-process extensions in it (the
+// benchmark's is guard_extension.cpp, the engine's share of the program's navigation guard).
+//
+// Usage: keymoor_bare_bridge URL [EXTENSION_FOLDER]
 // Ends with status 0 when the window is closed, 2 on a usage error, 101 without a display.
 
 #include <gtk/gtk.h>
@@ -106,17 +109,19 @@ void on_destroy(GtkWidget*, gpointer) { gtk_main_quit(); }
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fputs("usage: keymoor_bare_bridge URL\n", stderr);
+  if (argc != 2 && argc != 3) {
+    std::fputs("usage: keymoor_bare_bridge URL [EXTENSION_FOLDER]\n", stderr);
     return 2;
   }
   const char* const url = argv[1];
+  const char* const extensions = argc == 3 ? argv[2] : nullptr;
   if (!gtk_init_check(&argc, &argv)) {
     std::fputs("running the bare bridge failed: cannot open display\n", stderr);
     return 101;
   }
 
   WebKitWebContext* context = webkit_web_context_get_default();
+  if (extensions != nullptr) webkit_web_context_set_web_extensions_directory(context, extensions);
   webkit_web_context_register_uri_scheme(context, "ipc", on_request, nullptr, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, "ipc");

@@ -18,8 +18,14 @@ Two figures per transport:
     the reply script), and the rest (the engine's, the page's and the sender's), as the median
     gap less the median native share.
 
+With --guard FOLDER, every run also starts the bare program with the web-process extension in
+FOLDER (guard_extension.cpp: what the program's navigation guard costs the engine) on the
+protocol page alone; the row set "protocol/guard" holds the program's protocol figures against
+it, which leaves the bridge's own cost.
+
 Usage: roundtrip_bench.py --program build/…/keymoor --bare build/…/keymoor_bare_bridge
-                          --stamps build/…/libkeymoor_arrival_stamps.so [--runs 5] [--calls 2000]
+                          --stamps build/…/libkeymoor_arrival_stamps.so
+                          [--guard build/…/bare_guard] [--runs 5] [--calls 2000]
 The program must be a build whose service origin is http://keymoor.test.
 """
 
@@ -105,6 +111,8 @@ PAGES = {
     "/bare/protocol": page("bare, protocol", "protocol", BARE_FETCH, "/bare/posted"),
     "/bare/posted": page("bare, posted", "posted", BARE_POST, "/bare/posted-form"),
     "/bare/posted-form": page("bare, posted, reply form", "posted_form", BARE_POST_FORM, None),
+    "/bare/protocol-guarded": page("bare with the guard, protocol", "protocol_guarded",
+                                   BARE_FETCH, None),
 }
 
 
@@ -270,7 +278,7 @@ def one_run(args: list[str], env: dict[str, str], server: Server, pages: int, ca
     for result in results:
         if "error" in result:
             raise SystemExit(f"{args[0]}: the page failed: {result['error']}")
-        kind = 0 if result["transport"] == "protocol" else 1
+        kind = 0 if result["transport"].startswith("protocol") else 1
         taken[kind] += warm + calls
         measured = arrivals[kind][taken[kind] - calls:taken[kind]]
         if len(measured) < calls:
@@ -307,6 +315,8 @@ def main() -> int:
     parser.add_argument("--program", required=True, help="the keymoor build for keymoor.test")
     parser.add_argument("--bare", required=True, help="keymoor_bare_bridge")
     parser.add_argument("--stamps", required=True, help="the arrival-stamp library to preload")
+    parser.add_argument("--guard", type=pathlib.Path,
+                        help="folder of the bare program's navigation-guard extension")
     parser.add_argument("--runs", type=int, default=5, help="measured runs of each (default 5)")
     parser.add_argument("--calls", type=int, default=2000, help="measured calls per transport")
     parser.add_argument("--warm", type=int, default=200, help="unmeasured calls before them")
@@ -315,6 +325,8 @@ def main() -> int:
     for path in (options.program, options.bare):
         if not os.access(path, os.X_OK):
             parser.error(f"{path} is not an executable")
+    if options.guard and not options.guard.is_dir():
+        parser.error(f"{options.guard} is not a folder")
     stamps = str(pathlib.Path(options.stamps).resolve())
 
     query = urllib.parse.urlencode({"n": options.calls, "warm": options.warm})
@@ -330,6 +342,10 @@ def main() -> int:
     kinds = {"program": [options.program],
              "bare": [options.bare, "http://keymoor.test/bare/protocol?" + query]}
     pages = {"program": 2, "bare": 3}
+    if options.guard:
+        kinds["guarded"] = [options.bare, "http://keymoor.test/bare/protocol-guarded?" + query,
+                            str(options.guard.resolve())]
+        pages["guarded"] = 1
     page_ms: dict[tuple[str, str], list[float]] = {}
     gaps: dict[tuple[str, str], list[float]] = {}
     shares: dict[tuple[str, str], list[float]] = {}
@@ -342,7 +358,7 @@ def main() -> int:
                     page_ms.setdefault((kind, transport), []).append(ms)
                     gaps.setdefault((kind, transport), []).extend(run_gaps)
                     shares.setdefault((kind, transport), []).extend(run_shares)
-                    print(f"run {i + 1:2} {kind:8} {transport:9} page {ms * 1000:7.0f} us/call"
+                    print(f"run {i + 1:2} {kind:8} {transport:16} page {ms * 1000:7.0f} us/call"
                           f"   native median {statistics.median(run_gaps) * 1000:6.0f} us",
                           flush=True)
     finally:
@@ -352,31 +368,35 @@ def main() -> int:
 
     print(f"\n{options.runs} runs of each, {options.calls} sequential calls per transport and "
           f"run (cores: {os.cpu_count()}, load average {os.getloadavg()[0]:.2f}); times in us")
-    print(f"{'':12}{'':44}{'program':>10}{'bare':>10}{'ratio':>8}")
+    print(f"{'':15}{'':44}{'program':>10}{'bare':>10}{'ratio':>8}")
     written: dict[str, dict] = {}
-    # The last row set holds the program's posted figures against the bare program answering in
-    # the form of the program's reply scripts: what the engine costs that form alone.
-    for row, transport, bare_transport in (("protocol", "protocol", "protocol"),
-                                           ("posted", "posted", "posted"),
-                                           ("posted/form", "posted", "posted_form")):
-        sides = {"program": transport, "bare": bare_transport}
+    # "posted/form" holds the program's posted figures against the bare program answering in the
+    # form of the program's reply scripts: what the engine costs that form alone; "protocol/guard"
+    # the protocol figures against the bare program with the guard's extension.
+    row_sets = [("protocol", "protocol", "bare", "protocol"),
+                ("posted", "posted", "bare", "posted"),
+                ("posted/form", "posted", "bare", "posted_form")]
+    if options.guard:
+        row_sets.append(("protocol/guard", "protocol", "guarded", "protocol_guarded"))
+    for row, transport, bare_kind, bare_transport in row_sets:
+        sides = {"program": ("program", transport), "bare": (bare_kind, bare_transport)}
         rows = (
             ("page", "page: time of N calls / N, median of runs",
-             lambda k: statistics.median(page_ms[(k, sides[k])])),
+             lambda k: statistics.median(page_ms[sides[k]])),
             ("native_median", "native: gap between arrivals, median",
-             lambda k: statistics.median(gaps[(k, sides[k])])),
+             lambda k: statistics.median(gaps[sides[k]])),
             ("native_p99", "native: gap between arrivals, p99",
-             lambda k: percentile(gaps[(k, sides[k])], 0.99)),
+             lambda k: percentile(gaps[sides[k]], 0.99)),
             ("native_share", "  of which arrival to answer, median",
-             lambda k: statistics.median(shares[(k, sides[k])])),
+             lambda k: statistics.median(shares[sides[k]])),
             ("outside_share", "  of which the rest (median gap - share)",
-             lambda k: statistics.median(gaps[(k, sides[k])])
-             - statistics.median(shares[(k, sides[k])])),
+             lambda k: statistics.median(gaps[sides[k]])
+             - statistics.median(shares[sides[k]])),
         )
         for key, label, figure in rows:
             p, b = figure("program") * 1000, figure("bare") * 1000
             written.setdefault(row.replace("/", "_"), {})[key] = {"program": p, "bare": b}
-            print(f"{row:12}{label:44}{p:10.0f}{b:10.0f}{p / b:8.2f}")
+            print(f"{row:15}{label:44}{p:10.0f}{b:10.0f}{p / b:8.2f}")
     if options.json:
         options.json.write_text(json.dumps(written))
     return 0
