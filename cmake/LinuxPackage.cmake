@@ -34,7 +34,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Without them the program refuses to start (src/platform/linux/web_sandbox.h).
+# Without them the program refuses to start (src/platform/linux/web_view/web_sandbox.h).
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "bubblewrap, xdg-dbus-proxy")
 
 # What the step that marks the program needs; CPack hands every CPACK_ variable to its scripts.

@@ -4,7 +4,10 @@
 #  - includes point down only, through the rooms from the bottom up:
 #      support < platform < bridge < app < plugins, window, tray < main
 #    (rooms of one rank may include each other);
-#  - a back end (src/platform/<name>/) is included only by itself and by start-up (src/main/).
+#  - a back end (src/platform/<name>/) is included only by itself and by start-up (src/main/);
+#  - a back end's files sit in its rooms, which carry the same names in every back end:
+#      loop, window, web_view, tray, menus, icons, system, resources
+#    with only the shell object, its entry point and the build file at its top.
 set -uo pipefail
 src=${1:?usage: check_layout.sh <src dir>}
 status=0
@@ -19,6 +22,23 @@ if [ -n "$hits" ]; then
   done <<< "$hits"
   status=1
 fi
+
+backend_rooms='loop window web_view tray menus icons system resources'
+while IFS= read -r file; do
+  rel=${file#"$src"/platform/}
+  backend=${rel%%/*}
+  inner=${rel#*/}
+  case $inner in
+    */*)
+      room=${inner%%/*}
+      [[ " $backend_rooms " == *" $room "* ]] && continue
+      echo "src/platform/$rel: $room/ is not a room of a back end ($backend_rooms)" >&2
+      ;;
+    CMakeLists.txt | *_shell.h | *_shell.cpp | entry.cpp) continue ;;
+    *) echo "src/platform/$rel: belongs in one of the back end's rooms ($backend_rooms)" >&2 ;;
+  esac
+  status=1
+done < <(find "$src/platform" -mindepth 2 -type f | sort)
 
 rank() {
   case $1 in
@@ -63,6 +83,7 @@ while IFS= read -r file; do
 done < <(find "$src" -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.cc' \) | sort)
 
 if [ "$status" -eq 0 ]; then
-  echo "layout kept: no OS or toolkit header outside src/platform, no include pointing upwards"
+  echo "layout kept: no OS or toolkit header outside src/platform, no include pointing upwards," \
+       "every back-end file in a room"
 fi
 exit "$status"

@@ -25,7 +25,7 @@ EXIT_TIMEOUT = 30.0
 FOREIGN = "http://foreign.test/landing?from=web-process"
 LAUNCHER = pathlib.Path(__file__).resolve().parent / "no_namespaces.py"
 SANDBOX_FAILED = "Failed to setup app: the web process sandbox cannot start: "
-# The program's limits (src/platform/linux/navigation_channel.h, navigation_wire.h).
+# The program's limits (src/platform/linux/web_view/navigation_channel.h, navigation_wire.h).
 MAX_CONNECTIONS = 64
 TOKEN_BYTES = 64  # 32 random bytes in hex
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "platform/shell.h"
-#include "platform/windows/text.h"
-#include "platform/windows/window.h"
+#include "platform/windows/system/text.h"
+#include "platform/windows/window/window.h"
 
 namespace {
 

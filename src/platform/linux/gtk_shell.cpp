@@ -6,11 +6,11 @@
 #include <string>
 #include <utility>
 
-#include "platform/linux/folders.h"
-#include "platform/linux/monitors.h"
-#include "platform/linux/opener.h"
-#include "platform/linux/status_icon_tray.h"
-#include "platform/linux/web_window.h"
+#include "platform/linux/system/folders.h"
+#include "platform/linux/system/monitors.h"
+#include "platform/linux/system/opener.h"
+#include "platform/linux/tray/status_icon_tray.h"
+#include "platform/linux/window/web_window.h"
 
 namespace keymoor::platform::gtk {
 

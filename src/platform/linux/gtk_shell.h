@@ -3,8 +3,8 @@
 #include <memory>
 #include <optional>
 
-#include "platform/linux/main_queue.h"
-#include "platform/linux/web_engine.h"
+#include "platform/linux/loop/main_queue.h"
+#include "platform/linux/web_view/web_engine.h"
 #include "platform/shell.h"
 
 namespace keymoor::platform::gtk {

@@ -5,15 +5,15 @@
 #include <cmath>
 #include <utility>
 
-#include "platform/windows/dpi.h"
-#include "platform/windows/monitors.h"
-#include "platform/windows/runtime_check.h"
-#include "platform/windows/runtime_dialog.h"
-#include "platform/windows/system.h"
-#include "platform/windows/tray_icon.h"
+#include "platform/windows/system/monitors.h"
+#include "platform/windows/system/system.h"
+#include "platform/windows/tray/tray_icon.h"
+#include "platform/windows/web_view/runtime_check.h"
+#include "platform/windows/web_view/runtime_dialog.h"
 #include "platform/windows/web_view/web_view_environment.h"
-#include "platform/windows/window.h"
-#include "platform/windows/window_frame.h"
+#include "platform/windows/window/dpi.h"
+#include "platform/windows/window/window.h"
+#include "platform/windows/window/window_frame.h"
 
 namespace keymoor::platform::windows {
 

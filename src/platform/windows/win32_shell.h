@@ -5,10 +5,10 @@
 #include <string>
 
 #include "platform/shell.h"
-#include "platform/windows/message_loop.h"
-#include "platform/windows/runtime_loader/runtime_discovery.h"
-#include "platform/windows/webview2/com_ptr.h"
-#include "platform/windows/webview2/environment.h"
+#include "platform/windows/loop/message_loop.h"
+#include "platform/windows/web_view/runtime_loader/runtime_discovery.h"
+#include "platform/windows/web_view/webview2/com_ptr.h"
+#include "platform/windows/web_view/webview2/environment.h"
 
 namespace keymoor::platform::windows {
 

@@ -26,10 +26,10 @@
 #include <vector>
 
 #include "platform/thread.h"
-#include "platform/windows/canonical_path.h"
-#include "platform/windows/launch_error.h"
-#include "platform/windows/system.h"
-#include "platform/windows/text.h"
+#include "platform/windows/system/canonical_path.h"
+#include "platform/windows/system/launch_error.h"
+#include "platform/windows/system/system.h"
+#include "platform/windows/system/text.h"
 
 namespace {
 

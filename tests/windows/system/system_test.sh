@@ -32,7 +32,7 @@ for f in "$probe" "$argv_probe" "$stand_in"; do
   [ -f "$f" ] || { echo "missing $f" >&2; exit 2; }
 done
 
-in_wine() { bash "$here/wine_env.sh" exec "$session" "$@"; }
+in_wine() { bash "$here/../wine_env.sh" exec "$session" "$@"; }
 windows_path() { in_wine winepath -w "$1" 2>/dev/null; }
 
 failures=()
@@ -48,7 +48,7 @@ run_probe() {  # run_probe <name> <exe> <args...>
   local name=$1 exe=$2
   shift 2
   seen=()
-  (cd "$out" && timeout 20 bash "$here/wine_env.sh" exec "$session" wine "$exe" "$@" \
+  (cd "$out" && timeout 20 bash "$here/../wine_env.sh" exec "$session" wine "$exe" "$@" \
     >"$out/$name.txt" 2>"$out/$name.err")
   local status=$?
   if [ $status -ne 0 ]; then

@@ -26,11 +26,11 @@
 #include <vector>
 
 #include "platform/shell.h"
-#include "platform/windows/icon.h"
-#include "platform/windows/menus.h"
-#include "platform/windows/notify_icon.h"
-#include "platform/windows/text.h"
-#include "platform/windows/tray_icon.h"
+#include "platform/windows/icons/icon.h"
+#include "platform/windows/menus/menus.h"
+#include "platform/windows/system/text.h"
+#include "platform/windows/tray/notify_icon.h"
+#include "platform/windows/tray/tray_icon.h"
 
 namespace {
 

@@ -19,7 +19,7 @@ mkdir -p "$out"
 out=$(cd "$out" && pwd)
 failures=0
 
-in_session() { bash "$here/wine_env.sh" exec "$session" "$@"; }
+in_session() { bash "$here/../wine_env.sh" exec "$session" "$@"; }
 failed() {
   echo "FAIL: $*" >&2
   failures=$((failures + 1))

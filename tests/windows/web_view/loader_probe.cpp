@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "fake_client_library.h"
-#include "platform/windows/runtime_check.h"
-#include "platform/windows/runtime_loader/webview2_loader.h"
-#include "platform/windows/text.h"
+#include "platform/windows/system/text.h"
+#include "platform/windows/web_view/runtime_check.h"
+#include "platform/windows/web_view/runtime_loader/webview2_loader.h"
 
 namespace {
 

@@ -26,7 +26,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 mkdir -p "$out" && out=$(cd "$out" && pwd)
 for f in "$probe" "$library" "$other"; do [ -f "$f" ] || { echo "missing $f" >&2; exit 2; }; done
 
-in_wine() { bash "$here/wine_env.sh" exec "$session" "$@"; }
+in_wine() { bash "$here/../wine_env.sh" exec "$session" "$@"; }
 windows_path() { in_wine winepath -w "$1" 2>/dev/null; }
 # The probe sees only the variables its rows set.
 run_probe() {  # run_probe <name> <args...>
@@ -35,7 +35,7 @@ run_probe() {  # run_probe <name> <args...>
   timeout 60 env -u WEBVIEW2_BROWSER_EXECUTABLE_FOLDER -u WEBVIEW2_USER_DATA_FOLDER \
     -u WEBVIEW2_RELEASE_CHANNELS -u WEBVIEW2_CHANNEL_SEARCH_KIND \
     -u WEBVIEW2_RELEASE_CHANNEL_PREFERENCE -u FAKE_CLIENT_LIBRARY_RESULT \
-    bash "$here/wine_env.sh" exec "$session" wine "$probe" "$@" >"$out/$name.txt" 2>"$out/$name.err"
+    bash "$here/../wine_env.sh" exec "$session" wine "$probe" "$@" >"$out/$name.txt" 2>"$out/$name.err"
   local status=$?
   tr -d '\r' <"$out/$name.txt" >"$out/$name.clean" && mv "$out/$name.clean" "$out/$name.txt"
   return $status

@@ -36,7 +36,7 @@ check() {  # check <what> <passed: 0|1> [what was seen instead]
   fi
 }
 holds() { "$@" && echo 1 || echo 0; }
-in_session() { bash "$here/wine_env.sh" exec "$session" "$@"; }
+in_session() { bash "$here/../wine_env.sh" exec "$session" "$@"; }
 windows_path() { in_session winepath -w "$1" 2>/dev/null | tr -d '\r'; }
 
 in_session true || exit 2
@@ -58,7 +58,7 @@ start() {
   rm -f "$log" "$errors" "$out/opened.txt"
   PATH="$out/bin:$PATH" WEBVIEW2_BROWSER_EXECUTABLE_FOLDER="$runtime_windows" \
     KEYMOOR_FAKE_RUNTIME_LOG="$(windows_path "$log")" \
-    bash "$here/wine_env.sh" exec "$session" wine "$exe" >"$out/$1.stdout" 2>"$errors" &
+    bash "$here/../wine_env.sh" exec "$session" wine "$exe" >"$out/$1.stdout" 2>"$errors" &
   pid=$!
 }
 # await_line <extended regex> <seconds>: true once a line of the log matches.

@@ -1,4 +1,4 @@
-#include "platform/linux/pixbuf.h"
+#include "platform/linux/icons/pixbuf.h"
 
 #include <cstddef>
 #include <cstring>

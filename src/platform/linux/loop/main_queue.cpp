@@ -1,4 +1,4 @@
-#include "platform/linux/main_queue.h"
+#include "platform/linux/loop/main_queue.h"
 
 #include <glib.h>
 

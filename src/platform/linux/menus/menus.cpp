@@ -1,4 +1,4 @@
-#include "platform/linux/menus.h"
+#include "platform/linux/menus/menus.h"
 
 #include <webkit2/webkit2.h>
 
@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/linux/pixbuf.h"
+#include "platform/linux/icons/pixbuf.h"
 
 namespace keymoor::platform::gtk {
 namespace {

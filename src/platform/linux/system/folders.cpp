@@ -1,4 +1,4 @@
-#include "platform/linux/folders.h"
+#include "platform/linux/system/folders.h"
 
 #include <glib.h>
 #include <sys/random.h>
@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/linux/os_error.h"
+#include "platform/linux/system/os_error.h"
 
 namespace keymoor::platform::gtk {
 namespace {

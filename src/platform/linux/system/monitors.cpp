@@ -1,8 +1,8 @@
-#include "platform/linux/monitors.h"
+#include "platform/linux/system/monitors.h"
 
 #include <algorithm>
 
-#include "platform/linux/x11_glue.h"
+#include "platform/linux/system/x11_glue.h"
 
 namespace keymoor::platform::gtk {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/linux/opener.h"
+#include "platform/linux/system/opener.h"
 
 #include <gio/gio.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/linux/os_error.h"
+#include "platform/linux/system/os_error.h"
 
 namespace keymoor::platform::gtk {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/linux/os_error.h"
+#include "platform/linux/system/os_error.h"
 
 #include <cerrno>
 #include <string>

@@ -1,4 +1,4 @@
-#include "platform/linux/x11_glue.h"
+#include "platform/linux/system/x11_glue.h"
 
 #include <X11/Xatom.h>
 #include <gdk/gdkx.h>

@@ -1,11 +1,11 @@
-#include "platform/linux/status_icon_tray.h"
+#include "platform/linux/tray/status_icon_tray.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "platform/linux/menus.h"
-#include "platform/linux/pixbuf.h"
-#include "platform/linux/x11_glue.h"
+#include "platform/linux/icons/pixbuf.h"
+#include "platform/linux/menus/menus.h"
+#include "platform/linux/system/x11_glue.h"
 
 // GtkStatusIcon is deprecated in GTK 3 but is the only XEmbed tray icon it offers, and the
 // only kind that reports clicks, double clicks and the pointer to the application.

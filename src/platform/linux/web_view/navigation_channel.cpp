@@ -1,4 +1,4 @@
-#include "platform/linux/navigation_channel.h"
+#include "platform/linux/web_view/navigation_channel.h"
 
 #include <glib-unix.h>
 #include <glib.h>
@@ -14,8 +14,8 @@
 #include <ctime>
 #include <utility>
 
-#include "platform/linux/os_error.h"
-#include "platform/linux/web_extension/navigation_wire.h"
+#include "platform/linux/system/os_error.h"
+#include "platform/linux/web_view/web_extension/navigation_wire.h"
 
 namespace keymoor::platform::gtk {
 

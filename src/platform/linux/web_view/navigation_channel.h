@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/linux/navigation_frames.h"
+#include "platform/linux/web_view/navigation_frames.h"
 #include "platform/shell.h"
 
 namespace keymoor::platform::gtk {

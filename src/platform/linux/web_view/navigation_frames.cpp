@@ -1,4 +1,4 @@
-#include "platform/linux/navigation_frames.h"
+#include "platform/linux/web_view/navigation_frames.h"
 
 #include <sys/socket.h>
 

@@ -1,11 +1,11 @@
-#include "platform/linux/protocol.h"
+#include "platform/linux/web_view/protocol.h"
 
 #include <atomic>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "platform/linux/web_window.h"
+#include "platform/linux/window/web_window.h"
 
 namespace keymoor::platform::gtk {
 namespace {

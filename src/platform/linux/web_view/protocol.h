@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/linux/main_queue.h"
+#include "platform/linux/loop/main_queue.h"
 #include "platform/shell.h"
 
 namespace keymoor::platform::gtk {

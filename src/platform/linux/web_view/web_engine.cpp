@@ -1,14 +1,14 @@
-#include "platform/linux/web_engine.h"
+#include "platform/linux/web_view/web_engine.h"
 
 #include <string>
 #include <string_view>
 #include <utility>
 
-#include "platform/linux/folders.h"
-#include "platform/linux/protocol.h"
-#include "platform/linux/web_extension/navigation_wire.h"
-#include "platform/linux/web_sandbox.h"
-#include "platform/linux/web_window.h"
+#include "platform/linux/system/folders.h"
+#include "platform/linux/web_view/protocol.h"
+#include "platform/linux/web_view/web_extension/navigation_wire.h"
+#include "platform/linux/web_view/web_sandbox.h"
+#include "platform/linux/window/web_window.h"
 
 namespace keymoor::platform::gtk {
 namespace {

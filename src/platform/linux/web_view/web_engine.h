@@ -8,8 +8,8 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "platform/linux/main_queue.h"
-#include "platform/linux/navigation_channel.h"
+#include "platform/linux/loop/main_queue.h"
+#include "platform/linux/web_view/navigation_channel.h"
 #include "platform/shell.h"
 
 namespace keymoor::platform::gtk {

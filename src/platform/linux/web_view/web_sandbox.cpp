@@ -1,4 +1,4 @@
-#include "platform/linux/web_sandbox.h"
+#include "platform/linux/web_view/web_sandbox.h"
 
 #include <glib.h>
 #include <unistd.h>
@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/linux/os_error.h"
+#include "platform/linux/system/os_error.h"
 
 namespace keymoor::platform::gtk {
 namespace {

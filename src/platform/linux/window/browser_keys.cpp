@@ -1,4 +1,4 @@
-#include "platform/linux/browser_keys.h"
+#include "platform/linux/window/browser_keys.h"
 
 #include <gtk/gtk.h>
 

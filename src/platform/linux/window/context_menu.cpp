@@ -1,4 +1,4 @@
-#include "platform/linux/context_menu.h"
+#include "platform/linux/window/context_menu.h"
 
 namespace keymoor::platform::gtk {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/linux/find_bar.h"
+#include "platform/linux/window/find_bar.h"
 
 #include <string>
 

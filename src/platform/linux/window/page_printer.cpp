@@ -1,4 +1,4 @@
-#include "platform/linux/page_printer.h"
+#include "platform/linux/window/page_printer.h"
 
 #include <gtk/gtkunixprint.h>
 

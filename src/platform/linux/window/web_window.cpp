@@ -1,14 +1,14 @@
-#include "platform/linux/web_window.h"
+#include "platform/linux/window/web_window.h"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
-#include "platform/linux/menus.h"
-#include "platform/linux/monitors.h"
-#include "platform/linux/pixbuf.h"
-#include "platform/linux/web_engine.h"
-#include "platform/linux/x11_glue.h"
+#include "platform/linux/icons/pixbuf.h"
+#include "platform/linux/menus/menus.h"
+#include "platform/linux/system/monitors.h"
+#include "platform/linux/system/x11_glue.h"
+#include "platform/linux/web_view/web_engine.h"
 
 namespace keymoor::platform::gtk {
 namespace {

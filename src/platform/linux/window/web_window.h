@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/linux/browser_keys.h"
-#include "platform/linux/find_bar.h"
-#include "platform/linux/page_printer.h"
+#include "platform/linux/window/browser_keys.h"
+#include "platform/linux/window/find_bar.h"
+#include "platform/linux/window/page_printer.h"
 #include "platform/shell.h"
 
 namespace keymoor::platform::gtk {

@@ -6,8 +6,8 @@
 // widget's, and the web view hands a key event back to GTK only once the page has not called
 // preventDefault on it and the engine has no use for it.
 
-#include "platform/linux/context_menu.h"
-#include "platform/linux/web_window.h"
+#include "platform/linux/window/context_menu.h"
+#include "platform/linux/window/web_window.h"
 
 namespace keymoor::platform::gtk {
 namespace {

@@ -3,9 +3,9 @@
 
 #include <utility>
 
-#include "platform/linux/protocol.h"
-#include "platform/linux/web_engine.h"
-#include "platform/linux/web_window.h"
+#include "platform/linux/web_view/protocol.h"
+#include "platform/linux/web_view/web_engine.h"
+#include "platform/linux/window/web_window.h"
 
 namespace keymoor::platform::gtk {
 namespace {

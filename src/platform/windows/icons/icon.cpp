@@ -1,4 +1,4 @@
-#include "platform/windows/icon.h"
+#include "platform/windows/icons/icon.h"
 
 #include <cstring>
 #include <memory>
@@ -6,7 +6,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/windows/icon_pixels.h"
+#include "platform/windows/icons/icon_pixels.h"
 
 namespace keymoor::platform::windows {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/windows/icon_pixels.h"
+#include "platform/windows/icons/icon_pixels.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
-#include "platform/windows/message_loop.h"
+#include "platform/windows/loop/message_loop.h"
 
 #include <utility>
 
-#include "platform/windows/os_error.h"
+#include "platform/windows/system/os_error.h"
 
 namespace keymoor::platform::windows {
 namespace {

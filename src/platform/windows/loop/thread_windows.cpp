@@ -1,7 +1,7 @@
 #include <windows.h>
 
 #include "platform/thread.h"
-#include "platform/windows/os_error.h"
+#include "platform/windows/system/os_error.h"
 
 namespace keymoor::platform {
 namespace {

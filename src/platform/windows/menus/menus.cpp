@@ -1,11 +1,11 @@
-#include "platform/windows/menus.h"
+#include "platform/windows/menus/menus.h"
 
 #include <cstddef>
 #include <utility>
 
-#include "platform/windows/icon.h"
-#include "platform/windows/os_error.h"
-#include "platform/windows/text.h"
+#include "platform/windows/icons/icon.h"
+#include "platform/windows/system/os_error.h"
+#include "platform/windows/system/text.h"
 
 namespace keymoor::platform::windows {
 namespace {

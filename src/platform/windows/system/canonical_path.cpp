@@ -1,11 +1,11 @@
-#include "platform/windows/canonical_path.h"
+#include "platform/windows/system/canonical_path.h"
 
 #include <windows.h>
 
 #include <array>
 
-#include "platform/windows/os_error.h"
-#include "platform/windows/sized_text.h"
+#include "platform/windows/system/os_error.h"
+#include "platform/windows/system/sized_text.h"
 
 namespace keymoor::platform::windows {
 namespace {

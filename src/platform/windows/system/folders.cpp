@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "platform/windows/os_error.h"
-#include "platform/windows/sized_text.h"
-#include "platform/windows/system.h"
-#include "platform/windows/text.h"
+#include "platform/windows/system/os_error.h"
+#include "platform/windows/system/sized_text.h"
+#include "platform/windows/system/system.h"
+#include "platform/windows/system/text.h"
 
 namespace keymoor::platform::windows {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/windows/launch_error.h"
+#include "platform/windows/system/launch_error.h"
 
 #include <windows.h>
 #include <shellapi.h>

@@ -1,10 +1,10 @@
-#include "platform/windows/monitors.h"
+#include "platform/windows/system/monitors.h"
 
 #include <algorithm>
 
-#include "platform/windows/dpi.h"
-#include "platform/windows/os_error.h"
-#include "platform/windows/text.h"
+#include "platform/windows/system/os_error.h"
+#include "platform/windows/system/text.h"
+#include "platform/windows/window/dpi.h"
 
 namespace keymoor::platform::windows {
 namespace {

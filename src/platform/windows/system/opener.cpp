@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "platform/windows/canonical_path.h"
-#include "platform/windows/launch_error.h"
-#include "platform/windows/os_error.h"
-#include "platform/windows/system.h"
-#include "platform/windows/text.h"
+#include "platform/windows/system/canonical_path.h"
+#include "platform/windows/system/launch_error.h"
+#include "platform/windows/system/os_error.h"
+#include "platform/windows/system/system.h"
+#include "platform/windows/system/text.h"
 #include "support/windows_argument.h"
 
 namespace keymoor::platform::windows {

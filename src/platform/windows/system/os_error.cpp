@@ -1,10 +1,10 @@
-#include "platform/windows/os_error.h"
+#include "platform/windows/system/os_error.h"
 
 #include <windows.h>
 
 #include <string>
 
-#include "platform/windows/text.h"
+#include "platform/windows/system/text.h"
 
 namespace keymoor::platform::windows {
 

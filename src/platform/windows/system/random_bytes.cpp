@@ -6,8 +6,8 @@
 #include <bit>
 #include <climits>
 
-#include "platform/windows/os_error.h"
-#include "platform/windows/system.h"
+#include "platform/windows/system/os_error.h"
+#include "platform/windows/system/system.h"
 
 namespace keymoor::platform::windows {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/windows/os_error.h"
+#include "platform/windows/system/os_error.h"
 
 namespace keymoor::platform::windows {
 

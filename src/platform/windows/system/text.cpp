@@ -1,4 +1,4 @@
-#include "platform/windows/text.h"
+#include "platform/windows/system/text.h"
 
 #include <windows.h>
 

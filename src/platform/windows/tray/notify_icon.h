@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "platform/shell.h"
-#include "platform/windows/menus.h"
+#include "platform/windows/menus/menus.h"
 
 namespace keymoor::platform::windows {
 

@@ -1,4 +1,4 @@
-#include "platform/windows/tray_icon.h"
+#include "platform/windows/tray/tray_icon.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -6,10 +6,10 @@
 #include <iterator>
 #include <utility>
 
-#include "platform/windows/icon.h"
-#include "platform/windows/notify_icon.h"
-#include "platform/windows/os_error.h"
-#include "platform/windows/text.h"
+#include "platform/windows/icons/icon.h"
+#include "platform/windows/system/os_error.h"
+#include "platform/windows/system/text.h"
+#include "platform/windows/tray/notify_icon.h"
 
 namespace keymoor::platform::windows {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/windows/notify_icon.h"
+#include "platform/windows/tray/notify_icon.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/windows/os_error.h"
+#include "platform/windows/system/os_error.h"
 
 // The hidden window of a tray icon and what the notification area tells it: the mouse on the
 // icon becomes tray events and opens the menu; a re-created notification area gets the icon

@@ -3,12 +3,12 @@
 #include <string>
 #include <utility>
 
-#include "platform/windows/os_error.h"
-#include "platform/windows/text.h"
+#include "platform/windows/system/os_error.h"
+#include "platform/windows/system/text.h"
 #include "platform/windows/web_view/document_script.h"
 #include "platform/windows/web_view/runtime_wait.h"
-#include "platform/windows/webview2/handler.h"
-#include "platform/windows/webview2/task_text.h"
+#include "platform/windows/web_view/webview2/handler.h"
+#include "platform/windows/web_view/webview2/task_text.h"
 
 namespace keymoor::platform::windows {
 

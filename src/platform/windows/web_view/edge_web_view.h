@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "platform/shell.h"
-#include "platform/windows/message_loop.h"
-#include "platform/windows/webview2/com_ptr.h"
-#include "platform/windows/webview2/interfaces.h"
+#include "platform/windows/loop/message_loop.h"
+#include "platform/windows/web_view/webview2/com_ptr.h"
+#include "platform/windows/web_view/webview2/interfaces.h"
 
 namespace keymoor::platform::windows {
 

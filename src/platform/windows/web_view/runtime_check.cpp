@@ -1,8 +1,8 @@
-#include "platform/windows/runtime_check.h"
+#include "platform/windows/web_view/runtime_check.h"
 
 #include <utility>
 
-#include "platform/windows/runtime_loader/webview2_loader.h"
+#include "platform/windows/web_view/runtime_loader/webview2_loader.h"
 
 namespace keymoor::platform::windows {
 

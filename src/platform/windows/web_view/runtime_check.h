@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/windows/runtime_loader/runtime_discovery.h"
+#include "platform/windows/web_view/runtime_loader/runtime_discovery.h"
 
 namespace keymoor::platform::windows {
 

@@ -1,4 +1,4 @@
-#include "platform/windows/runtime_dialog.h"
+#include "platform/windows/web_view/runtime_dialog.h"
 
 #include <windows.h>
 // After windows.h, which they need.

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "platform/windows/text.h"
+#include "platform/windows/system/text.h"
 
 namespace keymoor::platform::windows {
 

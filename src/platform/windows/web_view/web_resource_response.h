@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/shell.h"
-#include "platform/windows/webview2/com_ptr.h"
-#include "platform/windows/webview2/interfaces.h"
+#include "platform/windows/web_view/webview2/com_ptr.h"
+#include "platform/windows/web_view/webview2/interfaces.h"
 
 namespace keymoor::platform::windows {
 

@@ -8,13 +8,13 @@
 #include <utility>
 #include <vector>
 
-#include "platform/windows/os_error.h"
-#include "platform/windows/text.h"
+#include "platform/windows/system/os_error.h"
+#include "platform/windows/system/text.h"
 #include "platform/windows/web_view/edge_web_view.h"
 #include "platform/windows/web_view/runtime_wait.h"
 #include "platform/windows/web_view/web_resource_response.h"
-#include "platform/windows/webview2/handler.h"
-#include "platform/windows/webview2/task_text.h"
+#include "platform/windows/web_view/webview2/handler.h"
+#include "platform/windows/web_view/webview2/task_text.h"
 
 namespace keymoor::platform::windows {
 

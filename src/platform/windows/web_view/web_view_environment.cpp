@@ -6,12 +6,12 @@
 #include <optional>
 #include <utility>
 
-#include "platform/windows/os_error.h"
-#include "platform/windows/runtime_loader/webview2_loader.h"
+#include "platform/windows/system/os_error.h"
+#include "platform/windows/web_view/runtime_loader/webview2_loader.h"
 #include "platform/windows/web_view/runtime_wait.h"
-#include "platform/windows/webview2/environment_options.h"
-#include "platform/windows/webview2/handler.h"
-#include "platform/windows/webview2/handlers.h"
+#include "platform/windows/web_view/webview2/environment_options.h"
+#include "platform/windows/web_view/webview2/handler.h"
+#include "platform/windows/web_view/webview2/handlers.h"
 
 namespace keymoor::platform::windows {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/windows/runtime_loader/runtime_discovery.h"
-#include "platform/windows/webview2/com_ptr.h"
-#include "platform/windows/webview2/environment.h"
+#include "platform/windows/web_view/runtime_loader/runtime_discovery.h"
+#include "platform/windows/web_view/webview2/com_ptr.h"
+#include "platform/windows/web_view/webview2/environment.h"
 #include "support/error.h"
 
 namespace keymoor::platform::windows {

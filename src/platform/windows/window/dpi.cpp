@@ -1,8 +1,8 @@
-#include "platform/windows/dpi.h"
+#include "platform/windows/window/dpi.h"
 
 #include <mutex>
 
-#include "platform/windows/system_function.h"
+#include "platform/windows/system/system_function.h"
 
 namespace keymoor::platform::windows {
 namespace {

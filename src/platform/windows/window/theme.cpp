@@ -1,4 +1,4 @@
-#include "platform/windows/theme.h"
+#include "platform/windows/window/theme.h"
 
 #include <windows.h>
 

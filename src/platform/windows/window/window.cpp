@@ -1,17 +1,17 @@
-#include "platform/windows/window.h"
+#include "platform/windows/window/window.h"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
-#include "platform/windows/dpi.h"
-#include "platform/windows/icon.h"
-#include "platform/windows/monitors.h"
-#include "platform/windows/os_error.h"
-#include "platform/windows/text.h"
-#include "platform/windows/theme.h"
+#include "platform/windows/icons/icon.h"
+#include "platform/windows/system/monitors.h"
+#include "platform/windows/system/os_error.h"
+#include "platform/windows/system/text.h"
 #include "platform/windows/web_view/edge_web_view.h"
-#include "platform/windows/window_frame.h"
+#include "platform/windows/window/dpi.h"
+#include "platform/windows/window/theme.h"
+#include "platform/windows/window/window_frame.h"
 
 namespace keymoor::platform::windows {
 namespace {

@@ -9,9 +9,9 @@
 #include <string_view>
 
 #include "platform/shell.h"
-#include "platform/windows/menus.h"
-#include "platform/windows/message_loop.h"
-#include "platform/windows/webview2/forward.h"
+#include "platform/windows/loop/message_loop.h"
+#include "platform/windows/menus/menus.h"
+#include "platform/windows/web_view/webview2/forward.h"
 
 namespace keymoor::platform::windows {
 

@@ -3,11 +3,11 @@
 #include <functional>
 #include <utility>
 
-#include "platform/windows/dpi.h"
-#include "platform/windows/system_function.h"
-#include "platform/windows/theme.h"
+#include "platform/windows/system/system_function.h"
 #include "platform/windows/web_view/edge_web_view.h"
-#include "platform/windows/window.h"
+#include "platform/windows/window/dpi.h"
+#include "platform/windows/window/theme.h"
+#include "platform/windows/window/window.h"
 
 // The window procedure. Handlers of the core run from here, on the main thread, and may call
 // back into the window; the Destroyed handler may also delete it.

@@ -1,7 +1,7 @@
-#include "platform/windows/window_frame.h"
+#include "platform/windows/window/window_frame.h"
 
-#include "platform/windows/os_error.h"
-#include "platform/windows/system_function.h"
+#include "platform/windows/system/os_error.h"
+#include "platform/windows/system/system_function.h"
 
 namespace keymoor::platform::windows {
 namespace {

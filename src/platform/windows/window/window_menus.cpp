@@ -1,8 +1,8 @@
 #include <string>
 #include <utility>
 
-#include "platform/windows/os_error.h"
-#include "platform/windows/window.h"
+#include "platform/windows/system/os_error.h"
+#include "platform/windows/window/window.h"
 
 namespace keymoor::platform::windows {
 

@@ -9,7 +9,7 @@
 #include "environment.h"
 #include "fact_log.h"
 #include "later.h"
-#include "platform/windows/webview2/task_text.h"
+#include "platform/windows/web_view/webview2/task_text.h"
 #include "text.h"
 
 namespace keymoor::fake_runtime {

@@ -14,8 +14,8 @@
 //             FakeObject<FakeWebView, ICoreWebView2_2, ICoreWebView2>>>
 
 #include "calls.h"
-#include "platform/windows/webview2/com_object.h"
-#include "platform/windows/webview2/interfaces.h"
+#include "platform/windows/web_view/webview2/com_object.h"
+#include "platform/windows/web_view/webview2/interfaces.h"
 
 #define KEYMOOR_FAKE_NOT_IMPLEMENTED(slot, name, parameters) \
   HRESULT STDMETHODCALLTYPE name parameters override { return not_implemented(#name); }

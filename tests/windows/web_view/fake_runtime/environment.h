@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/windows/webview2/com_ptr.h"
-#include "platform/windows/webview2/interfaces.h"
+#include "platform/windows/web_view/webview2/com_ptr.h"
+#include "platform/windows/web_view/webview2/interfaces.h"
 
 namespace keymoor::fake_runtime {
 

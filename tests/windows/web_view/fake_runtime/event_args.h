@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "defaults.h"
-#include "platform/windows/webview2/com_ptr.h"
+#include "platform/windows/web_view/webview2/com_ptr.h"
 
 // The arguments of the events the fake raises, with what a real page load would give.
 namespace keymoor::fake_runtime {

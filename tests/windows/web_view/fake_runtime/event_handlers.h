@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "fact_log.h"
-#include "platform/windows/webview2/com_ptr.h"
-#include "platform/windows/webview2/types.h"
+#include "platform/windows/web_view/webview2/com_ptr.h"
+#include "platform/windows/web_view/webview2/types.h"
 
 namespace keymoor::fake_runtime {
 

@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/windows/webview2/com_ptr.h"
-#include "platform/windows/webview2/interfaces.h"
+#include "platform/windows/web_view/webview2/com_ptr.h"
+#include "platform/windows/web_view/webview2/interfaces.h"
 
 namespace keymoor::fake_runtime {
 

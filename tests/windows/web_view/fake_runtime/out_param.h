@@ -2,7 +2,7 @@
 
 #include <objbase.h>
 
-#include "platform/windows/webview2/com_ptr.h"
+#include "platform/windows/web_view/webview2/com_ptr.h"
 
 // Out parameters as the runtime fills them: E_POINTER for a null one.
 namespace keymoor::fake_runtime {

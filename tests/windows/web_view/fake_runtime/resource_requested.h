@@ -4,7 +4,7 @@
 #include <string>
 
 #include "defaults.h"
-#include "platform/windows/webview2/com_ptr.h"
+#include "platform/windows/web_view/webview2/com_ptr.h"
 
 namespace keymoor::fake_runtime {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fact_log.h"
-#include "platform/windows/webview2/com_ptr.h"
+#include "platform/windows/web_view/webview2/com_ptr.h"
 #include "text.h"
 #include "webview.h"
 

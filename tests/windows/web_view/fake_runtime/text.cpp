@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/windows/webview2/task_text.h"
+#include "platform/windows/web_view/webview2/task_text.h"
 
 namespace keymoor::fake_runtime {
 

@@ -20,8 +20,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/linux/web_extension/navigation_wire.h"
-#include "platform/linux/web_extension/top_level_request.h"
+#include "platform/linux/web_view/web_extension/navigation_wire.h"
+#include "platform/linux/web_view/web_extension/top_level_request.h"
 
 namespace keymoor::platform::gtk {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/linux/web_extension/top_level_request.h"
+#include "platform/linux/web_view/web_extension/top_level_request.h"
 
 namespace keymoor::platform::gtk {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/windows/runtime_loader/loader_settings.h"
+#include "platform/windows/web_view/runtime_loader/loader_settings.h"
 
 #include <array>
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/windows/runtime_loader/discovery_source.h"
+#include "platform/windows/web_view/runtime_loader/discovery_source.h"
 
 namespace keymoor::platform::windows {
 

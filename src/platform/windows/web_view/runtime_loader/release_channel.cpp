@@ -1,4 +1,4 @@
-#include "platform/windows/runtime_loader/release_channel.h"
+#include "platform/windows/web_view/runtime_loader/release_channel.h"
 
 #include <algorithm>
 #include <array>

@@ -1,9 +1,9 @@
-#include "platform/windows/runtime_loader/runtime_discovery.h"
+#include "platform/windows/web_view/runtime_loader/runtime_discovery.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "platform/windows/runtime_loader/loader_settings.h"
+#include "platform/windows/web_view/runtime_loader/loader_settings.h"
 
 namespace keymoor::platform::windows {
 namespace {

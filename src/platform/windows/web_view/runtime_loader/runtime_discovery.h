@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/windows/runtime_loader/discovery_source.h"
-#include "platform/windows/runtime_loader/release_channel.h"
-#include "platform/windows/runtime_loader/runtime_version.h"
+#include "platform/windows/web_view/runtime_loader/discovery_source.h"
+#include "platform/windows/web_view/runtime_loader/release_channel.h"
+#include "platform/windows/web_view/runtime_loader/runtime_version.h"
 #include "support/error.h"
 
 // Finding the web view runtime that this process's web views run on, from what a

@@ -1,4 +1,4 @@
-#include "platform/windows/runtime_loader/runtime_version.h"
+#include "platform/windows/web_view/runtime_loader/runtime_version.h"
 
 #include <charconv>
 

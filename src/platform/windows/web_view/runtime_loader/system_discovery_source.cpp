@@ -1,4 +1,4 @@
-#include "platform/windows/runtime_loader/system_discovery_source.h"
+#include "platform/windows/web_view/runtime_loader/system_discovery_source.h"
 
 #include <windows.h>
 #include <objbase.h>
@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/windows/sized_text.h"
-#include "platform/windows/system.h"
-#include "platform/windows/system_function.h"
-#include "platform/windows/text.h"
+#include "platform/windows/system/sized_text.h"
+#include "platform/windows/system/system.h"
+#include "platform/windows/system/system_function.h"
+#include "platform/windows/system/text.h"
 
 namespace keymoor::platform::windows {
 namespace {

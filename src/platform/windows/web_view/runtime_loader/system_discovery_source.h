@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/windows/runtime_loader/discovery_source.h"
+#include "platform/windows/web_view/runtime_loader/discovery_source.h"
 
 namespace keymoor::platform::windows {
 

@@ -1,13 +1,13 @@
-#include "platform/windows/runtime_loader/webview2_loader.h"
+#include "platform/windows/web_view/runtime_loader/webview2_loader.h"
 
 #include <windows.h>
 #include <unknwn.h>
 
 #include <string>
 
-#include "platform/windows/os_error.h"
-#include "platform/windows/runtime_loader/system_discovery_source.h"
-#include "platform/windows/text.h"
+#include "platform/windows/system/os_error.h"
+#include "platform/windows/system/text.h"
+#include "platform/windows/web_view/runtime_loader/system_discovery_source.h"
 
 namespace keymoor::platform::windows {
 namespace {

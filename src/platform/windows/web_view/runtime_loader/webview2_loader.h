@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "platform/windows/runtime_loader/runtime_discovery.h"
-#include "platform/windows/webview2/forward.h"
+#include "platform/windows/web_view/runtime_loader/runtime_discovery.h"
+#include "platform/windows/web_view/webview2/forward.h"
 #include "support/error.h"
 
 // The program's own loader of the Edge web view runtime: it finds the installed runtime and

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <utility>
 
-#include "platform/windows/webview2/interface_declaration.h"
+#include "platform/windows/web_view/webview2/interface_declaration.h"
 
 namespace keymoor::platform::windows::webview2 {
 

@@ -3,9 +3,9 @@
 // The controller: the web view's child window inside a shell window (visibility, bounds, zoom,
 // focus, keys) and its end.
 
-#include "platform/windows/webview2/forward.h"
-#include "platform/windows/webview2/interface_declaration.h"
-#include "platform/windows/webview2/types.h"
+#include "platform/windows/web_view/webview2/forward.h"
+#include "platform/windows/web_view/webview2/interface_declaration.h"
+#include "platform/windows/web_view/webview2/types.h"
 
 // slot, method, parameters: see interface_declaration.h. RECT and double go by value.
 #define KEYMOOR_ICoreWebView2Controller_METHODS(METHOD)                                        \

@@ -3,9 +3,9 @@
 // The web view environment (one browser process group, one user data folder) and the options
 // the shell gives it at creation.
 
-#include "platform/windows/webview2/forward.h"
-#include "platform/windows/webview2/interface_declaration.h"
-#include "platform/windows/webview2/types.h"
+#include "platform/windows/web_view/webview2/forward.h"
+#include "platform/windows/web_view/webview2/interface_declaration.h"
+#include "platform/windows/web_view/webview2/types.h"
 
 // slot, method, parameters: see interface_declaration.h.
 #define KEYMOOR_ICoreWebView2Environment_METHODS(METHOD)                                          \

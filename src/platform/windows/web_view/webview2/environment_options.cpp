@@ -1,10 +1,10 @@
-#include "platform/windows/webview2/environment_options.h"
+#include "platform/windows/web_view/webview2/environment_options.h"
 
 #include <new>
 #include <utility>
 
-#include "platform/windows/webview2/com_object.h"
-#include "platform/windows/webview2/task_text.h"
+#include "platform/windows/web_view/webview2/com_object.h"
+#include "platform/windows/web_view/webview2/task_text.h"
 
 namespace keymoor::platform::windows::webview2 {
 namespace {

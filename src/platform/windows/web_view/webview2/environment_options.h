@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/windows/webview2/com_ptr.h"
-#include "platform/windows/webview2/environment.h"
+#include "platform/windows/web_view/webview2/com_ptr.h"
+#include "platform/windows/web_view/webview2/environment.h"
 
 namespace keymoor::platform::windows::webview2 {
 

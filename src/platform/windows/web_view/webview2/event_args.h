@@ -4,9 +4,9 @@
 // live during the handler's call unless the handler keeps a reference (as it must to complete
 // a deferral later).
 
-#include "platform/windows/webview2/forward.h"
-#include "platform/windows/webview2/interface_declaration.h"
-#include "platform/windows/webview2/types.h"
+#include "platform/windows/web_view/webview2/forward.h"
+#include "platform/windows/web_view/webview2/interface_declaration.h"
+#include "platform/windows/web_view/webview2/types.h"
 
 // slot, method, parameters: see interface_declaration.h.
 #define KEYMOOR_ICoreWebView2NavigationStartingEventArgs_METHODS(METHOD)            \

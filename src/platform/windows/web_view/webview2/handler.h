@@ -8,8 +8,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "platform/windows/webview2/com_object.h"
-#include "platform/windows/webview2/com_ptr.h"
+#include "platform/windows/web_view/webview2/com_object.h"
+#include "platform/windows/web_view/webview2/com_ptr.h"
 
 namespace keymoor::platform::windows::webview2 {
 

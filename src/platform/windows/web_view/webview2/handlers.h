@@ -4,9 +4,9 @@
 // each. Event handlers receive (sender, arguments); completion handlers receive the operation's
 // HRESULT and, where there is one, its result. Strings passed in are valid during the call only.
 
-#include "platform/windows/webview2/forward.h"
-#include "platform/windows/webview2/interface_declaration.h"
-#include "platform/windows/webview2/types.h"
+#include "platform/windows/web_view/webview2/forward.h"
+#include "platform/windows/web_view/webview2/interface_declaration.h"
+#include "platform/windows/web_view/webview2/types.h"
 
 // slot, method, parameters: see interface_declaration.h.
 #define KEYMOOR_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler_METHODS(METHOD) \

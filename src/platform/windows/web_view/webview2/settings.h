@@ -4,8 +4,8 @@
 // before; the shell asks for the newer ones with QueryInterface (an older runtime answers
 // E_NOINTERFACE).
 
-#include "platform/windows/webview2/interface_declaration.h"
-#include "platform/windows/webview2/types.h"
+#include "platform/windows/web_view/webview2/interface_declaration.h"
+#include "platform/windows/web_view/webview2/types.h"
 
 // slot, method, parameters: see interface_declaration.h.
 #define KEYMOOR_ICoreWebView2Settings_METHODS(METHOD)                                   \

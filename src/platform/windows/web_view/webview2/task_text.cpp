@@ -1,4 +1,4 @@
-#include "platform/windows/webview2/task_text.h"
+#include "platform/windows/web_view/webview2/task_text.h"
 
 #include <cstdint>
 #include <cstring>

@@ -4,9 +4,9 @@
 // headers, the headers' iterator, and the deferral that lets an answer come later. A response's
 // content stream is read on a background thread.
 
-#include "platform/windows/webview2/forward.h"
-#include "platform/windows/webview2/interface_declaration.h"
-#include "platform/windows/webview2/types.h"
+#include "platform/windows/web_view/webview2/forward.h"
+#include "platform/windows/web_view/webview2/interface_declaration.h"
+#include "platform/windows/web_view/webview2/types.h"
 
 // slot, method, parameters: see interface_declaration.h.
 #define KEYMOOR_ICoreWebView2WebResourceRequest_METHODS(METHOD) \

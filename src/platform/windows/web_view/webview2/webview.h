@@ -6,9 +6,9 @@
 
 #include <oaidl.h>  // VARIANT
 
-#include "platform/windows/webview2/forward.h"
-#include "platform/windows/webview2/interface_declaration.h"
-#include "platform/windows/webview2/types.h"
+#include "platform/windows/web_view/webview2/forward.h"
+#include "platform/windows/web_view/webview2/interface_declaration.h"
+#include "platform/windows/web_view/webview2/types.h"
 
 // slot, method, parameters: see interface_declaration.h.
 #define KEYMOOR_ICoreWebView2_METHODS(METHOD)                                                    \

@@ -1,6 +1,6 @@
 // The main thread's task queue as workers use it: posts from several threads at once, a close
 // racing the posts, and the queue kept alive by its own wake-up. Run under ThreadSanitizer too.
-#include "platform/linux/main_queue.h"
+#include "platform/linux/loop/main_queue.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/linux/navigation_frames.h"
+#include "platform/linux/web_view/navigation_frames.h"
 
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/web_extension/navigation_wire.h"
+#include "platform/linux/web_view/web_extension/navigation_wire.h"
 
 namespace keymoor::platform::gtk {
 namespace {

@@ -1,5 +1,5 @@
 // Runtime discovery over tables of environment variables, registry values and files.
-#include "platform/windows/runtime_loader/runtime_discovery.h"
+#include "platform/windows/web_view/runtime_loader/runtime_discovery.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@
 #include <variant>
 #include <vector>
 
-#include "platform/windows/runtime_loader/loader_settings.h"
-#include "platform/windows/runtime_loader/release_channel.h"
-#include "platform/windows/runtime_loader/runtime_version.h"
+#include "platform/windows/web_view/runtime_loader/loader_settings.h"
+#include "platform/windows/web_view/runtime_loader/release_channel.h"
+#include "platform/windows/web_view/runtime_loader/runtime_version.h"
 
 namespace keymoor::platform::windows {
 namespace {

@@ -1,5 +1,5 @@
 // The owning COM pointer: how many references each of its operations takes and gives back.
-#include "platform/windows/webview2/com_ptr.h"
+#include "platform/windows/web_view/webview2/com_ptr.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "com_test_support.h"
-#include "platform/windows/webview2/handler.h"
-#include "platform/windows/webview2/interfaces.h"
+#include "platform/windows/web_view/webview2/handler.h"
+#include "platform/windows/web_view/webview2/interfaces.h"
 
 namespace keymoor::platform::windows::webview2 {
 namespace {

@@ -1,6 +1,6 @@
 // The shell's environment options object, read and written the way the runtime does: through
 // its interface, with strings that come back as CoTaskMemAlloc copies.
-#include "platform/windows/webview2/environment_options.h"
+#include "platform/windows/web_view/webview2/environment_options.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -9,8 +9,8 @@
 #include <string>
 
 #include "com_test_support.h"
-#include "platform/windows/webview2/handlers.h"
-#include "platform/windows/webview2/task_text.h"
+#include "platform/windows/web_view/webview2/handlers.h"
+#include "platform/windows/web_view/webview2/task_text.h"
 
 namespace keymoor::platform::windows::webview2 {
 namespace {

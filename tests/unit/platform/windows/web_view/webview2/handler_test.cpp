@@ -1,6 +1,6 @@
 // Every handler kind the shell implements, driven the way the runtime drives it: a fake caller
 // takes its own reference at registration, invokes the handler, and lets go at removal.
-#include "platform/windows/webview2/handler.h"
+#include "platform/windows/web_view/webview2/handler.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "com_test_support.h"
-#include "platform/windows/webview2/interfaces.h"
+#include "platform/windows/web_view/webview2/interfaces.h"
 
 namespace keymoor::platform::windows::webview2 {
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/windows/webview2/interfaces.h"
+#include "platform/windows/web_view/webview2/interfaces.h"
 
 namespace keymoor::platform::windows::webview2 {
 namespace {
