@@ -1,7 +1,9 @@
 // The JSON reading of page input, held to the JSON library's own parser: the quick reader
 // reads a text into exactly the value the library makes of it (each number's kind included)
 // or leaves it, and parse_json_text gives the library's verdict on every text, its fault
-// description included, within the nesting limit.
+// description included, within the nesting limit. The library's lexer alone takes a NUL byte
+// for the end of the text; here a text is whole only when nothing but whitespace follows its
+// value, so a text with a NUL byte is never valid.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -38,8 +40,10 @@ std::size_t nesting(const json& value) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text = keymoor::fuzz::text_of(data, size);
   const json library = json::parse(text, nullptr, /*allow_exceptions=*/false);
-  const bool library_reads = !library.is_discarded();
+  const bool library_reads = !library.is_discarded() && text.find('\0') == std::string_view::npos;
   const bool within_limit = library_reads && nesting(library) <= keymoor::bridge::kMaxJsonNesting;
+  const keymoor::Status checked = keymoor::bridge::check_json_text(text);
+  require(checked.has_value() == library_reads, "check_json_text's verdict differs", text);
 
   const std::optional<json> quick = keymoor::bridge::read_json_quickly(
       text, keymoor::bridge::kMaxJsonNesting);

@@ -1,5 +1,6 @@
 #include "bridge/json_text.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -130,6 +131,22 @@ class Checker final : public Sax {
   std::optional<std::string> error_;
 };
 
+// The library's lexer takes a NUL byte for the end of the input, so it reads `{"a":1}\0{"b":2}`
+// as `{"a":1}`. A NUL inside a string or before the value is a fault it reports itself, so a
+// NUL in a text it accepted stands after the value, where nothing but whitespace may. The
+// description keeps the library's form and counts lines and columns as it does.
+Status refuse_nul_after_value(std::string_view text) {
+  const std::size_t nul = text.find('\0');
+  if (nul == std::string_view::npos) return {};
+  const std::string_view before = text.substr(0, nul);
+  const auto breaks = std::count(before.begin(), before.end(), '\n');
+  const std::size_t line_start = before.rfind('\n') + 1;  // npos + 1 == 0 on the first line
+  return fail("parse error at line " + std::to_string(breaks + 1) + ", column " +
+              std::to_string(nul - line_start + 1) +
+              ": syntax error while parsing value - unexpected control character U+0000 (NUL); "
+              "expected end of input");
+}
+
 }  // namespace
 
 Result<json> parse_json_text(std::string_view text) {
@@ -140,13 +157,17 @@ Result<json> parse_json_text(std::string_view text) {
   // first fault are the ones a page gets.
   LimitedDomBuilder builder(kMaxJsonNesting);
   const bool parsed = json::sax_parse(text, &builder);
-  return builder.finish(parsed);
+  Result<json> value = builder.finish(parsed);
+  if (!value) return value;
+  if (Status whole = refuse_nul_after_value(text); !whole) return std::unexpected(whole.error());
+  return value;
 }
 
 Status check_json_text(std::string_view text) {
   Checker checker;
   const bool parsed = json::sax_parse(text, &checker);
-  return checker.finish(parsed);
+  if (Status valid = checker.finish(parsed); !valid) return valid;
+  return refuse_nul_after_value(text);
 }
 
 void release_json(json& value) {

@@ -130,6 +130,9 @@ TEST(PostedMessage, FailsNamingTheMemberAtFault) {
       {"empty text", "", "parse error at line 1, column 1: syntax error while parsing value - "
        "unexpected end of input; expected '[', '{', or a literal"},
       {"nested too deeply", deep, "JSON nesting deeper than 128 levels"},
+      {"a second message after a NUL", std::string("{}\0{}", 5),
+       "parse error at line 1, column 3: syntax error while parsing value - unexpected control "
+       "character U+0000 (NUL); expected end of input"},
       {"not an object", "[1]", "invalid bridge message: expected an object, found an array"},
       {"string", "\"x\"", "invalid bridge message: expected an object, found a string"},
       {"cmd missing", with({{"cmd", nullptr}}), "missing field `cmd`"},

@@ -109,6 +109,9 @@ TEST(ProtocolDecoder, FailsWithTheFirstFaultInDecodingOrder) {
       {"trailing text after JSON", {}, "[1] [2]", "parse error at line 1, column 5: syntax "
        "error while parsing value - unexpected '['; expected end of input"},
       {"JSON nested too deeply", {}, deep, "JSON nesting deeper than 128 levels"},
+      {"a second value after a NUL", {}, std::string_view("[1]\0[2]", 7),
+       "parse error at line 1, column 4: syntax error while parsing value - unexpected control "
+       "character U+0000 (NUL); expected end of input"},
   };
   for (const FailureRow& row : rows) {
     SCOPED_TRACE(row.name);
