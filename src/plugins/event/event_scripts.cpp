@@ -4,13 +4,9 @@
 
 namespace keymoor::plugins {
 
-namespace {
-
 std::string json_text(const nlohmann::ordered_json& value) {
   return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
-
-}  // namespace
 
 std::string listen_script(const EventName& event, const EventTarget& target,
                           std::uint32_t handler, EventId id) {

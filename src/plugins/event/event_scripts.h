@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "plugins/event/event_id.h"
 #include "plugins/event/event_name.h"
 #include "plugins/event/event_target.h"
@@ -16,6 +18,9 @@ namespace keymoor::plugins {
 inline constexpr std::string_view kPageListenerRegistry =
     "__internal_unstable_listeners_object_id__";
 inline constexpr std::string_view kDeliveryFunction = "__internal_unstable_listeners_function_id__";
+
+// `value` as compact JSON text for a script; invalid UTF-8 inside strings becomes U+FFFD.
+std::string json_text(const nlohmann::ordered_json& value);
 
 // Records listener `id` in the page's listener registry: the registry and the event's object
 // are created without prototype when missing (so no event name can reach Object.prototype),

@@ -7,24 +7,13 @@
 #include "app/application.h"
 #include "bridge/dispatch/arguments.h"
 #include "plugins/event/event_scripts.h"
+#include "plugins/window/monitor_json.h"
 
 namespace keymoor::plugins {
 
 namespace {
 
 using nlohmann::ordered_json;
-
-std::string json_text(const ordered_json& value) {
-  return value.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
-}
-
-ordered_json size_json(platform::PhysicalSize size) {
-  return {{"width", size.width}, {"height", size.height}};
-}
-
-ordered_json position_json(platform::PhysicalPosition position) {
-  return {{"x", position.x}, {"y", position.y}};
-}
 
 struct BuiltInEvent {
   std::string_view name;

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "plugins/window/monitor_json.h"
+
 namespace keymoor::plugins {
 namespace {
 
@@ -36,10 +38,6 @@ const char* button_name(platform::MouseButton button) {
   return "Left";
 }
 
-ordered_json position_json(const platform::PhysicalPosition& position) {
-  return ordered_json{{"x", position.x}, {"y", position.y}};
-}
-
 }  // namespace
 
 std::string tray_event_json(const TrayEvent& event, std::string_view tray_id) {
@@ -48,8 +46,7 @@ std::string tray_event_json(const TrayEvent& event, std::string_view tray_id) {
   json["id"] = tray_id;
   json["position"] = position_json(event.pointer);
   json["rect"] = ordered_json{{"position", position_json(event.icon_rect.position)},
-                              {"size", ordered_json{{"width", event.icon_rect.size.width},
-                                                    {"height", event.icon_rect.size.height}}}};
+                              {"size", size_json(event.icon_rect.size)}};
   if (event.kind == TrayEvent::Kind::Click || event.kind == TrayEvent::Kind::DoubleClick) {
     json["button"] = button_name(event.button);
   }

@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "bridge/transport/posted_message.h"
+#include "support/page_texts.h"
 
 namespace keymoor::bridge {
 namespace {
 
-constexpr std::string_view kKey = "Hx0.&[A=7r}Qd#b-9^Zp";
+using testing::kTestInvokeKey;
+
 constexpr std::string_view kPage = "https://keymoor.example/vault";
 constexpr std::string_view kMadeUpLine =
     "bridge: dropped \"plugin:app|version\": invoke key \"MadeUpKeyOfAForeignX\" is not this "
@@ -33,7 +35,7 @@ class RecordingHost final : public Host {
   std::vector<std::string> scripts;
 
  private:
-  std::string key_{kKey};
+  std::string key_{kTestInvokeKey};
 };
 
 struct BridgeFixture {
@@ -98,7 +100,8 @@ TEST(Bridge, PostedTextsThatDoNotEndWithTheKeyAreDroppedUnreadAndNoted) {
   f.post(posted(R"({"cmd":"c","options":{"headers":{"Bad Name":"v"}})", "MadeUpKeyOfAForeignX"));
   f.post("not json");
   // With the key, one byte longer than the limit.
-  f.post(posted(R"({"payload":")" + std::string(kMaxPostedMessageBytes - 60, 'x') + "\"", kKey));
+  f.post(posted(R"({"payload":")" + std::string(kMaxPostedMessageBytes - 60, 'x') + "\"",
+                kTestInvokeKey));
   EXPECT_EQ(f.host.scripts, std::vector<std::string>{});
   EXPECT_EQ(f.diagnostics.str(),
             "bridge: dropped \"\": invoke key \"MadeUpKeyOfAForeignX\" is not this process's key\n"
@@ -111,8 +114,8 @@ TEST(Bridge, PostedTextsThatDoNotEndWithTheKeyAreDroppedUnreadAndNoted) {
 
 TEST(Bridge, PostedTextsWithTheKeyAreParsedAndAnswered) {
   BridgeFixture f;
-  f.post(posted(kVersionCall, kKey));  // admitted, and no plug-in registered the command
-  f.post(posted(R"({"cmd":1)", kKey));
+  f.post(posted(kVersionCall, kTestInvokeKey));  // admitted, and no plug-in registered the command
+  f.post(posted(R"({"cmd":1)", kTestInvokeKey));
   EXPECT_EQ(f.host.scripts,
             (std::vector<std::string>{
                 "main: window.__BRIDGE_INTERNALS__.runCallback(2, \"Command version not found\")",

@@ -7,7 +7,7 @@
 namespace keymoor::platform::windows {
 namespace {
 
-constexpr wchar_t kWindowClass[] = L"KeymoorTaskWindow";
+constexpr wchar_t kTaskWindowClass[] = L"KeymoorTaskWindow";
 // Runs the oldest queued task.
 constexpr UINT kRunTask = WM_APP + 1;
 // Only makes GetMessageW return, so that the loop sees a quit() made on another thread.
@@ -90,11 +90,11 @@ Result<std::unique_ptr<MessageLoop>> MessageLoop::create() {
   window_class.cbSize = sizeof(window_class);
   window_class.lpfnWndProc = &MessageLoop::window_procedure;
   window_class.hInstance = instance;
-  window_class.lpszClassName = kWindowClass;
+  window_class.lpszClassName = kTaskWindowClass;
   if (RegisterClassExW(&window_class) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
     return std::unexpected(last_os_error());
   }
-  HWND window = CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+  HWND window = CreateWindowExW(0, kTaskWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                 instance, nullptr);
   if (window == nullptr) return std::unexpected(last_os_error());
   std::shared_ptr<TaskQueue> queue(new TaskQueue(window));

@@ -16,7 +16,7 @@
 namespace keymoor::platform::windows {
 namespace {
 
-constexpr wchar_t kWindowClass[] = L"KeymoorWindow";
+constexpr wchar_t kTopLevelWindowClass[] = L"KeymoorWindow";
 
 PhysicalSize size_of(const RECT& rect) {
   return {static_cast<std::uint32_t>(std::max<LONG>(0, rect.right - rect.left)),
@@ -80,7 +80,7 @@ Status Win32Window::build(InitialVisibility visibility) {
   window_class.hInstance = instance;
   window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-  window_class.lpszClassName = kWindowClass;
+  window_class.lpszClassName = kTopLevelWindowClass;
   if (RegisterClassExW(&window_class) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
     return std::unexpected(last_os_error());
   }
@@ -100,8 +100,9 @@ Status Win32Window::build(InitialVisibility visibility) {
 
   theme_ = app_theme();
   wanted_outer_ = *outer;
-  HWND created = CreateWindowExW(0, kWindowClass, widen(description_.title).c_str(), style(), x, y,
-                                 outer->cx, outer->cy, nullptr, nullptr, instance, this);
+  HWND created = CreateWindowExW(0, kTopLevelWindowClass, widen(description_.title).c_str(),
+                                 style(), x, y, outer->cx, outer->cy, nullptr, nullptr, instance,
+                                 this);
   wanted_outer_ = {};
   if (created == nullptr) return std::unexpected(last_os_error());
   window_ = created;

@@ -16,7 +16,7 @@ namespace {
 constexpr std::string_view kFrontend = "https://keymoor.example/";
 constexpr std::string_view kOwnOrigin = "http://bridge.localhost";
 constexpr std::string_view kLocalPage = "https://keymoor.example/vault";
-constexpr std::string_view kMain = "main";
+constexpr std::string_view kMainWindow = "main";
 
 std::unique_ptr<PermissionAuthority> make_authority(PermissionData data) {
   Result<LocalPageTest> local_test = LocalPageTest::create(kOwnOrigin, url::parse(kFrontend));
@@ -76,7 +76,7 @@ TEST(PermissionCheck, AdmitsEveryTableCommandFromALocalPageInMain) {
     // Any web view label will do: the entries name windows only.
     for (std::string_view webview : {"main", "other"}) {
       SCOPED_TRACE(command + " in web view " + std::string(webview));
-      Result<AdmittedCommand> admitted = authority->check(command, kMain, webview, kLocalPage);
+      Result<AdmittedCommand> admitted = authority->check(command, kMainWindow, webview, kLocalPage);
       ASSERT_TRUE(admitted.has_value()) << admitted.error().message;
       EXPECT_EQ(admitted->name.full, command);
       EXPECT_TRUE(admitted->name.is_plugin_command);
@@ -91,7 +91,7 @@ TEST(PermissionCheck, RefusesEveryOtherCatalogueCommand) {
   for (const std::string& command : catalogue_commands(authority->data().catalogue)) {
     if (authority->data().table.allowed.contains(command)) continue;
     SCOPED_TRACE(command);
-    Result<AdmittedCommand> admitted = authority->check(command, kMain, kMain, kLocalPage);
+    Result<AdmittedCommand> admitted = authority->check(command, kMainWindow, kMainWindow, kLocalPage);
     ASSERT_FALSE(admitted.has_value());
     EXPECT_EQ(admitted.error().message, "Command " + command + " not allowed by ACL");
     ++refused;
@@ -147,7 +147,7 @@ TEST(PermissionCheck, AdmitsEveryFormOfALocalPage) {
                                 "HTTPS://Keymoor.Example/a/b?c#d", "http://bridge.localhost/",
                                 "https://bridge.localhost/index.html"}) {
     SCOPED_TRACE(page);
-    EXPECT_TRUE(authority->check("plugin:window|title", kMain, "any", page).has_value());
+    EXPECT_TRUE(authority->check("plugin:window|title", kMainWindow, "any", page).has_value());
   }
 }
 
@@ -161,7 +161,7 @@ TEST(PermissionCheck, JudgesEachPageAfreshWhenThePageChanges) {
   };
   for (const auto& [page, admitted] : calls) {
     SCOPED_TRACE(page);
-    EXPECT_EQ(authority->check("plugin:window|title", kMain, kMain, page).has_value(), admitted);
+    EXPECT_EQ(authority->check("plugin:window|title", kMainWindow, kMainWindow, page).has_value(), admitted);
     EXPECT_EQ(authority->classify(page).is_local(), admitted);
   }
   EXPECT_EQ(authority->classify("https://evil.test/").url, "https://evil.test/");
@@ -209,7 +209,7 @@ TEST(PermissionCheck, NotFoundTextNamesTheCommandPieceOfAnAdmittedPluginCommand)
                      "Command internal_toggle_devtools not found"},
        }) {
     SCOPED_TRACE(command);
-    Result<AdmittedCommand> admitted = authority->check(command, kMain, kMain, kLocalPage);
+    Result<AdmittedCommand> admitted = authority->check(command, kMainWindow, kMainWindow, kLocalPage);
     ASSERT_TRUE(admitted.has_value());
     EXPECT_EQ(admitted->name.not_found_text(), text);
   }
@@ -250,11 +250,11 @@ TEST(PermissionCheck, ApplicationPermissionsFlagChecksApplicationCommands) {
   data.table.allowed["granted"] = {entry(std::nullopt, {"main"})};
   const std::unique_ptr<PermissionAuthority> authority = make_authority(std::move(data));
 
-  Result<AdmittedCommand> refused = authority->check("open", kMain, kMain, kLocalPage);
+  Result<AdmittedCommand> refused = authority->check("open", kMainWindow, kMainWindow, kLocalPage);
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error().message, "Command open not allowed by ACL");
 
-  Result<AdmittedCommand> granted = authority->check("granted", kMain, kMain, kLocalPage);
+  Result<AdmittedCommand> granted = authority->check("granted", kMainWindow, kMainWindow, kLocalPage);
   ASSERT_TRUE(granted.has_value());
   EXPECT_EQ(granted->entries.size(), 1U);
   EXPECT_EQ(granted->name.not_found_text(), "Command granted not found");
@@ -271,9 +271,9 @@ TEST(ResolveAccess, DeniedEntriesWinForTheirOriginOnly) {
   const std::unique_ptr<PermissionAuthority> authority = make_authority(std::move(data));
 
   // Labels play no part in a denial.
-  EXPECT_FALSE(authority->check("plugin:a|local_denied", kMain, kMain, kLocalPage).has_value());
-  EXPECT_TRUE(authority->check("plugin:a|remote_denied", kMain, kMain, kLocalPage).has_value());
-  EXPECT_EQ(authority->resolve_access("plugin:a|remote_denied", kMain, kMain,
+  EXPECT_FALSE(authority->check("plugin:a|local_denied", kMainWindow, kMainWindow, kLocalPage).has_value());
+  EXPECT_TRUE(authority->check("plugin:a|remote_denied", kMainWindow, kMainWindow, kLocalPage).has_value());
+  EXPECT_EQ(authority->resolve_access("plugin:a|remote_denied", kMainWindow, kMainWindow,
                                       PageOrigin::remote("https://evil.test/")),
             std::nullopt);
 }
@@ -328,8 +328,8 @@ TEST(PermissionCheck, ConcurrentChecksAgree) {
   for (std::size_t t = 0; t < failures.size(); ++t) {
     threads.emplace_back([&, t] {
       for (int i = 0; i < 500; ++i) {
-        if (!authority->check("plugin:window|title", kMain, kMain, kLocalPage)) ++failures[t];
-        if (authority->check("plugin:window|set_title", kMain, kMain, kLocalPage)) ++failures[t];
+        if (!authority->check("plugin:window|title", kMainWindow, kMainWindow, kLocalPage)) ++failures[t];
+        if (authority->check("plugin:window|set_title", kMainWindow, kMainWindow, kLocalPage)) ++failures[t];
       }
     });
   }

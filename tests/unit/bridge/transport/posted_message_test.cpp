@@ -9,10 +9,13 @@
 #include <variant>
 #include <vector>
 
+#include "support/page_texts.h"
+
 namespace keymoor::bridge {
 namespace {
 
 using nlohmann::json;
+using testing::kTestInvokeKey;
 
 json good_message() {
   return {{"cmd", "plugin:app|version"},
@@ -173,24 +176,21 @@ TEST(PostedMessage, FailsNamingTheMemberAtFault) {
   }
 }
 
-// A key of the real alphabet, with the characters that look like JSON punctuation.
-constexpr std::string_view kKey = "Hx0.&[A=7r}Qd#b-9^Zp";
-
 TEST(PostedMessage, TheKeyIsFoundAsTheLastMemberWithoutParsing) {
   struct Row {
     std::string_view name;
     std::string text;
     std::optional<std::string_view> key;
   };
-  const std::string key(kKey);
+  const std::string key(kTestInvokeKey);
   const Row rows[] = {
-      {"last member", R"({"cmd":"c","callback":1,"__BRIDGE_INVOKE_KEY__":")" + key + "\"}", kKey},
+      {"last member", R"({"cmd":"c","callback":1,"__BRIDGE_INVOKE_KEY__":")" + key + "\"}", key},
       {"white space between every token",
-       "{\"cmd\":\"c\" ,\n \"__BRIDGE_INVOKE_KEY__\"\t:\r\n \"" + key + "\" \n}\n ", kKey},
-      {"only member", R"({"__BRIDGE_INVOKE_KEY__":")" + key + "\"}", kKey},
+       "{\"cmd\":\"c\" ,\n \"__BRIDGE_INVOKE_KEY__\"\t:\r\n \"" + key + "\" \n}\n ", key},
+      {"only member", R"({"__BRIDGE_INVOKE_KEY__":")" + key + "\"}", key},
       {"empty key", R"({"cmd":"c","__BRIDGE_INVOKE_KEY__":""})", ""},
       {"as the sender writes it",
-       R"({"cmd":"c","payload":{"a":[1,"}"]},"__BRIDGE_INVOKE_KEY__":")" + key + "\"}", kKey},
+       R"({"cmd":"c","payload":{"a":[1,"}"]},"__BRIDGE_INVOKE_KEY__":")" + key + "\"}", key},
       {"members with the same name, the last counts",
        R"({"__BRIDGE_INVOKE_KEY__":"first","cmd":"c","__BRIDGE_INVOKE_KEY__":"last"})", "last"},
       {"no key", R"({"cmd":"c","callback":1})", std::nullopt},
@@ -231,7 +231,7 @@ TEST(PostedMessage, TheParserTakesTheSameKeyAsTheScan) {
 }
 
 TEST(PostedMessage, TextsAreRefusedUnreadForTheirSizeOrKey) {
-  const std::string key(kKey);
+  const std::string key(kTestInvokeKey);
   const std::string head = R"({"cmd":"plugin:app|version","payload":")";
   const std::string tail = R"(","__BRIDGE_INVOKE_KEY__":")" + key + "\"}";
   // A text of exactly `size` bytes ending with `ending`.
@@ -263,7 +263,7 @@ TEST(PostedMessage, TextsAreRefusedUnreadForTheirSizeOrKey) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(posted_text_refusal(row.text, kKey), row.refusal);
+    EXPECT_EQ(posted_text_refusal(row.text, kTestInvokeKey), row.refusal);
   }
 }
 

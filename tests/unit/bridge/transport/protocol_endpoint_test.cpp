@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "bridge/transport/invoke_key_check.h"
+#include "support/page_texts.h"
 
 namespace keymoor::bridge {
 namespace {
 
 using platform::ProtocolRequest;
 using platform::ProtocolResponse;
+using testing::kTestInvokeKey;
 
 std::string text_of(const platform::ResponseBody& body) { return std::string(body.text()); }
 
@@ -226,13 +228,12 @@ TEST(ProtocolEndpoint, EveryResponseButTheKeyRefusalCarriesTheCorsHeaders) {
 }
 
 TEST(InvokeKeyCheck, ComparesByteForByte) {
-  constexpr std::string_view kKey = "Hx0.&[A=7r}Qd#b-9^Zp";
   struct Row {
     std::string_view received;
     bool matches;
   };
   const Row rows[] = {
-      {kKey, true},
+      {kTestInvokeKey, true},
       {"Hx0.&[A=7r}Qd#b-9^Zq", false},  // last byte
       {"hx0.&[A=7r}Qd#b-9^Zp", false},  // first byte, letter case
       {"Hx0.&[A=7r}Qd#b-9^Z", false},   // a prefix
@@ -242,7 +243,7 @@ TEST(InvokeKeyCheck, ComparesByteForByte) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.received));
-    EXPECT_EQ(invoke_key_matches(row.received, kKey), row.matches);
+    EXPECT_EQ(invoke_key_matches(row.received, kTestInvokeKey), row.matches);
   }
   EXPECT_TRUE(invoke_key_matches("", ""));
 }

@@ -34,19 +34,19 @@ TEST(ReplyScript, LiteralUpTo10240BytesJsonParseAboveForObjectsAndArrays) {
       {'"', 10240, false}, {'"', 10241, false}, {'"', 50000, false}, {'[', 4, false},
   };
   for (const Row& row : rows) {
-    const std::string json = json_of_size(row.opener, row.size);
-    ASSERT_EQ(json.size(), row.size);
+    const std::string text = json_of_size(row.opener, row.size);
+    ASSERT_EQ(text.size(), row.size);
     SCOPED_TRACE(std::string(1, row.opener) + " " + std::to_string(row.size));
-    const std::string expected = row.parse_form ? "JSON.parse('" + json + "')" : json;
-    EXPECT_EQ(embedded_json(json), expected);
-    EXPECT_EQ(reply_script(7, json, 8), call("7", expected));
+    const std::string expected = row.parse_form ? "JSON.parse('" + text + "')" : text;
+    EXPECT_EQ(embedded_json(text), expected);
+    EXPECT_EQ(reply_script(7, text, 8), call("7", expected));
   }
 }
 
 TEST(ReplyScript, JsonParseFormEscapesWhatASingleQuotedStringCannotHold) {
   const std::string padding(10240, ' ');
-  const std::string json = "[\"it's\",\"a\\\\b\",\"\\\"q\\\"\",\r\n1" + padding + "]";
-  EXPECT_EQ(embedded_json(json),
+  const std::string text = "[\"it's\",\"a\\\\b\",\"\\\"q\\\"\",\r\n1" + padding + "]";
+  EXPECT_EQ(embedded_json(text),
             "JSON.parse('[\"it\\'s\",\"a\\\\\\\\b\",\"\\\\\"q\\\\\"\",\\r\\n1" + padding +
                 "]')");
   // The literal form is the text unchanged.

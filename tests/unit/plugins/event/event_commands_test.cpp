@@ -15,6 +15,7 @@
 #include "plugins/event/event_system.h"
 #include "support/app_fixture.h"
 #include "support/fake_shell.h"
+#include "support/page_texts.h"
 
 namespace keymoor::plugins {
 namespace {
@@ -23,6 +24,7 @@ using namespace keymoor::bridge;
 
 using nlohmann::json;
 using testing::AppFixture;
+using testing::delivery;
 
 // The four commands through the registry, their work on a real pool, the fake loop stepped
 // until the reply is in.
@@ -91,14 +93,6 @@ struct CommandsFixture : AppFixture {
  private:
   std::map<std::string, std::size_t> seen_;
 };
-
-std::string delivery(const std::string& event, const std::string& payload,
-                     const std::vector<EventId>& ids) {
-  std::string list = "[";
-  for (std::size_t i = 0; i < ids.size(); ++i) list += (i ? "," : "") + std::to_string(ids[i]);
-  return "(function () { const fn = window['__internal_unstable_listeners_function_id__']; "
-         "fn && fn({event: '" + event + "', payload: " + payload + "}, " + list + "]) })()";
-}
 
 void expect_null(const Reply& reply) {
   EXPECT_EQ(reply.kind, Reply::Kind::Json) << reply.failure;

@@ -9,6 +9,7 @@
 #include "plugins/event/event_system.h"
 #include "support/app_fixture.h"
 #include "support/fake_shell.h"
+#include "support/page_texts.h"
 
 namespace keymoor::plugins {
 namespace {
@@ -18,20 +19,8 @@ using namespace keymoor::bridge;
 using Kind = EventTargetKind;
 using platform::WindowEvent;
 using testing::AppFixture;
+using testing::delivery;
 using testing::FakeWindow;
-
-std::string ids_text(const std::vector<EventId>& ids) {
-  std::string text = "[";
-  for (std::size_t i = 0; i < ids.size(); ++i) text += (i ? "," : "") + std::to_string(ids[i]);
-  return text + "]";
-}
-
-std::string delivery(std::string_view event, std::string_view payload,
-                     const std::vector<EventId>& ids) {
-  return "(function () { const fn = window['__internal_unstable_listeners_function_id__']; "
-         "fn && fn({event: '" + std::string(event) + "', payload: " + std::string(payload) +
-         "}, " + ids_text(ids) + ") })()";
-}
 
 // An application on the fake shell with the event system attached and windows whose events
 // go through Application::handle_window_event, as the main window's do.

@@ -17,6 +17,7 @@
 #include "plugins/path/path_plugin.h"
 #include "plugins/path/path_rules.h"
 #include "support/app_fixture.h"
+#include "support/page_texts.h"
 
 namespace keymoor::plugins {
 namespace {
@@ -25,6 +26,7 @@ using bridge::InvokeBody;
 using bridge::Reply;
 using nlohmann::json;
 using platform::KnownFolder;
+using testing::describe;
 
 constexpr PathStyle kStyle = native_path_style();
 const std::string kSep(path_separator(kStyle));
@@ -50,12 +52,6 @@ std::string native(std::string text) {
 
 std::string ok(const json& value) { return "ok " + value.dump(); }
 std::string failure(std::string_view text) { return "failure " + json(text).dump(); }
-
-std::string describe(const Reply& reply) {
-  if (reply.kind == Reply::Kind::Json) return "ok " + reply.json;
-  if (reply.kind == Reply::Kind::Failure) return "failure " + reply.failure.dump();
-  return "bytes";
-}
 
 std::string invalid_directory(std::string_view number) {
   return bridge::argument_error("directory", "resolve_directory",

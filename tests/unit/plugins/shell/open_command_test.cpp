@@ -23,12 +23,14 @@
 #include "plugins/shell/program_table.h"
 #include "support/app_fixture.h"
 #include "support/fake_shell.h"
+#include "support/page_texts.h"
 
 namespace keymoor::plugins {
 namespace {
 
 using bridge::Reply;
 using nlohmann::json;
+using testing::describe;
 using testing::Launch;
 
 const std::string kDefaultRefusal =
@@ -66,12 +68,6 @@ std::optional<Answer> call(const bridge::CommandHandler& handler, bridge::Invoke
   Answer result = answer.get();
   EXPECT_EQ(replies->load(), 1);
   return result;
-}
-
-std::string describe(const Reply& reply) {
-  if (reply.kind == Reply::Kind::Json) return "ok " + reply.json;
-  if (reply.kind == Reply::Kind::Failure) return "failure " + reply.failure.dump();
-  return "bytes";
 }
 
 struct OpenCommand : ::testing::Test {
