@@ -2,7 +2,7 @@
 # Installs every Debian package the build, the tests, the benchmarks and the fuzzers need.
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build pkg-config clang-16 libclang-rt-16-dev libc++-16-dev libc++abi-16-dev clang-format
+  build-essential cmake ninja-build pkg-config ccache clang-16 libclang-rt-16-dev libc++-16-dev libc++abi-16-dev clang-format
   libgtest-dev libgmock-dev googletest libbenchmark-dev nlohmann-json3-dev libre2-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev
   # the web process's sandbox: the engine runs both from /usr/bin, and the program refuses to

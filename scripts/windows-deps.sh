@@ -26,11 +26,15 @@ mkdir -p "$deps/src"
   exit 1
 }
 
+# Through ccache when it is installed, as the project's own builds are.
+launcher=()
+if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+
 build() {  # <source dir> <cmake options...>
   local source=$1
   shift
   local out=$deps/build/$(basename "$source")
-  cmake -S "$source" -B "$out" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+  cmake -S "$source" -B "$out" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" "${launcher[@]}" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF "$@" >/dev/null
   cmake --build "$out" -j2 >/dev/null
   cmake --install "$out" >/dev/null
