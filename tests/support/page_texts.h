@@ -14,6 +14,11 @@ namespace keymoor::testing {
 // An invoke key of the real alphabet, with the characters that look like JSON punctuation.
 inline constexpr std::string_view kTestInvokeKey = "Hx0.&[A=7r}Qd#b-9^Zp";
 
+// How the open command refuses a text outside its default scope.
+inline const std::string kDefaultOpenRefusal =
+    R"(Scoped command argument at position 0 was found, but failed regex validation )"
+    R"(^((mailto:\w+)|(tel:\w+)|(https?://\w+)).+)";
+
 // "ok <JSON>", "failure <JSON>" or "bytes".
 inline std::string describe(const bridge::Reply& reply) {
   if (reply.kind == bridge::Reply::Kind::Json) return "ok " + reply.json;

@@ -17,9 +17,9 @@ std::string lower(std::string_view text) {
   return out;
 }
 
-class Reader {
+class MediaTypeReader {
  public:
-  explicit Reader(std::string_view text) : text_(text) {}
+  explicit MediaTypeReader(std::string_view text) : text_(text) {}
 
   bool at_end() const { return pos_ == text_.size(); }
   char peek() const { return text_[pos_]; }
@@ -65,7 +65,7 @@ class Reader {
 }  // namespace
 
 std::optional<MediaType> parse_media_type(std::string_view text) {
-  Reader reader(text);
+  MediaTypeReader reader(text);
   reader.skip_whitespace();
   MediaType media_type;
   const std::string_view type = reader.token();

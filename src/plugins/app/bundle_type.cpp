@@ -26,7 +26,7 @@ static_assert(sizeof(bundle_marker) == kBundleMarkerLength + 1);
 // text into the code: a patched executable must answer the patched kind.
 const char* volatile bundle_marker_address = bundle_marker;
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kKinds{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kBundleKinds{{
     {"DEB", "deb"},
     {"RPM", "rpm"},
     {"APP", "appimage"},
@@ -39,7 +39,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kKinds{{
 std::optional<std::string> bundle_type_from_marker(std::string_view marker) {
   if (marker.size() != kBundleMarkerLength) return std::nullopt;
   const std::string_view tag = marker.substr(kBundleMarkerLength - 3);
-  for (const auto& [marker_tag, kind] : kKinds) {
+  for (const auto& [marker_tag, kind] : kBundleKinds) {
     if (tag == marker_tag) return std::string(kind);
   }
   return std::nullopt;

@@ -10,7 +10,7 @@ namespace {
 
 using Kind = EventTargetKind;
 
-constexpr std::array<std::pair<Kind, std::string_view>, 6> kKinds{{
+constexpr std::array<std::pair<Kind, std::string_view>, 6> kTargetKinds{{
     {Kind::Any, "Any"},
     {Kind::AnyLabel, "AnyLabel"},
     {Kind::App, "App"},
@@ -20,7 +20,7 @@ constexpr std::array<std::pair<Kind, std::string_view>, 6> kKinds{{
 }};
 
 std::optional<Kind> kind_from_name(std::string_view name) {
-  for (const auto& [kind, text] : kKinds) {
+  for (const auto& [kind, text] : kTargetKinds) {
     if (text == name) return kind;
   }
   return std::nullopt;
@@ -28,9 +28,9 @@ std::optional<Kind> kind_from_name(std::string_view name) {
 
 std::string unknown_kind_description(std::string_view name) {
   std::string text = "unknown variant `" + std::string(name) + "`, expected one of ";
-  for (std::size_t i = 0; i < kKinds.size(); ++i) {
+  for (std::size_t i = 0; i < kTargetKinds.size(); ++i) {
     if (i > 0) text += ", ";
-    text += "`" + std::string(kKinds[i].second) + "`";
+    text += "`" + std::string(kTargetKinds[i].second) + "`";
   }
   return text;
 }
@@ -42,7 +42,7 @@ std::string type_description(std::string_view expected, const nlohmann::json& va
 }  // namespace
 
 std::string_view event_target_kind_name(EventTargetKind kind) {
-  for (const auto& [candidate, text] : kKinds) {
+  for (const auto& [candidate, text] : kTargetKinds) {
     if (candidate == kind) return text;
   }
   return "Any";

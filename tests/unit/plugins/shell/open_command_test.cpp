@@ -31,11 +31,8 @@ namespace {
 using bridge::Reply;
 using nlohmann::json;
 using testing::describe;
+using testing::kDefaultOpenRefusal;
 using testing::Launch;
-
-const std::string kDefaultRefusal =
-    R"(Scoped command argument at position 0 was found, but failed regex validation )"
-    R"(^((mailto:\w+)|(tel:\w+)|(https?://\w+)).+)";
 
 bridge::Invocation invocation_for(bridge::InvokeBody body, bridge::ReplyPath reply = {},
                                   const std::string& webview = "main") {
@@ -211,9 +208,9 @@ TEST_F(OpenCommand, LaunchesWhatTheScopeAdmitsAndAnswersWithTheOutcome) {
       {"named launch fails", R"({"path":"https://a.test","with":"safari"})", os_error,
        "failure " + json(os_error).dump(), {{"https://a.test", "safari"}}},
       {"refused by the scope", R"({"path":"file:///C:/Windows/System32/calc.exe"})",
-       std::nullopt, "failure " + json(kDefaultRefusal).dump(), {}},
+       std::nullopt, "failure " + json(kDefaultOpenRefusal).dump(), {}},
       {"refused before a program is named", R"({"path":"HTTPS://a.test","with":"firefox"})",
-       std::nullopt, "failure " + json(kDefaultRefusal).dump(), {}},
+       std::nullopt, "failure " + json(kDefaultOpenRefusal).dump(), {}},
       {"argument error", R"({"path":"https://a.test","with":"cmd"})", std::nullopt,
        "failure " + json("invalid args `with` for command `open`: unknown program cmd").dump(),
        {}},
@@ -242,7 +239,7 @@ TEST_F(OpenCommand, RefusesAWebViewWhoseLaunchBudgetIsSpent) {
   // The scope answers first: a refused path neither launches nor says anything of the budget.
   answer = open(json{{"path", "file:///etc/passwd"}});
   ASSERT_TRUE(answer);
-  EXPECT_EQ(describe(answer->reply), "failure " + json(kDefaultRefusal).dump());
+  EXPECT_EQ(describe(answer->reply), "failure " + json(kDefaultOpenRefusal).dump());
   EXPECT_TRUE(fixture.state->launches.empty());
 
   answer = open(json{{"path", "https://keymoor.example/"}}, "other");
@@ -276,7 +273,7 @@ TEST_F(OpenCommand, AnswersPathsOfMegabytes) {
 
   answer = open(json{{"path", "file:///" + run}, {"with", "firefox"}});
   ASSERT_TRUE(answer);
-  EXPECT_EQ(describe(answer->reply), "failure " + json(kDefaultRefusal).dump());
+  EXPECT_EQ(describe(answer->reply), "failure " + json(kDefaultOpenRefusal).dump());
   EXPECT_EQ(fixture.state->launches.size(), 1u);
 }
 
@@ -295,7 +292,7 @@ TEST(ShellPluginSetup, BuildsTheScopeFromTheManifestAndRegistersTheCommand) {
   const Case cases[] = {
       {"shipped manifest", std::nullopt, "https://keymoor.example/", "ok null", nullptr},
       {"shipped manifest, refused", std::nullopt, "file:///x",
-       "failure " + json(kDefaultRefusal).dump(), nullptr},
+       "failure " + json(kDefaultOpenRefusal).dump(), nullptr},
       {"open false", json{{"open", false}}, "https://keymoor.example/",
        "failure " + json(nothing_refusal).dump(), nullptr},
       {"faulty text", json{{"open", "https://[a"}}, nullptr, "",

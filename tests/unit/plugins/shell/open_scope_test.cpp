@@ -8,16 +8,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/page_texts.h"
 #include "support/regex.h"
 
 namespace keymoor::plugins {
 namespace {
 
 using nlohmann::json;
+using testing::kDefaultOpenRefusal;
 
-const std::string kDefaultRefusal =
-    R"(Scoped command argument at position 0 was found, but failed regex validation )"
-    R"(^((mailto:\w+)|(tel:\w+)|(https?://\w+)).+)";
 const std::string kNothingRefusal =
     "Scoped command argument at position 0 was found, but failed regex validation bridge^";
 
@@ -85,7 +84,7 @@ TEST(OpenScope, DefaultPatternAdmitsTheFourPrefixesWithTwoWordCharacters) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     EXPECT_EQ(refusal(scope, c.path),
-              c.admitted ? std::nullopt : std::optional<std::string>(kDefaultRefusal));
+              c.admitted ? std::nullopt : std::optional<std::string>(kDefaultOpenRefusal));
   }
 }
 
