@@ -34,6 +34,9 @@ PYTHON = "/usr/bin/python3" if os.access("/usr/bin/python3", os.X_OK) else sys.e
 ROUNDTRIP_PAGE_GOAL = 1.10
 ROUNDTRIP_P99_GOAL = 1.3
 IMAGE_THROUGHPUT_GOAL = 0.8
+# Start-up against the bare window whose web process runs in the same sandbox.
+STARTUP_TIME_GOAL = 1.05
+STARTUP_UI_RSS_GOAL_MIB = 5.0
 
 
 @dataclasses.dataclass
@@ -86,9 +89,23 @@ def image_rows(figures: dict) -> list[Row]:
 
 
 def startup_rows(figures: dict) -> list[Row]:
-    return [ratio_row("start-up: exec to load event", figures["load_ms"], "ms", digits=1),
-            ratio_row("start-up: UI process RSS", figures["ui_rss_mib"], "MiB", digits=1),
-            ratio_row("start-up: RSS of all processes", figures["all_rss_mib"], "MiB", digits=1)]
+    rows = []
+    for bare, against in (("bare", "bare window"), ("sandboxed", "sandboxed bare window")):
+        pairs = {key: {"program": f["program"], "bare": f[bare]} for key, f in figures.items()}
+        time_goal = STARTUP_TIME_GOAL if bare == "sandboxed" else None
+        rows += [ratio_row(f"start-up against the {against}: exec to load event",
+                           pairs["load_ms"], "ms", time_goal, digits=1),
+                 ratio_row(f"start-up against the {against}: UI process RSS",
+                           pairs["ui_rss_mib"], "MiB", digits=1),
+                 ratio_row(f"start-up against the {against}: RSS of all processes",
+                           pairs["all_rss_mib"], "MiB", digits=1)]
+        if bare == "sandboxed":
+            ui = pairs["ui_rss_mib"]
+            extra = ui["program"] - ui["bare"]
+            rows.append(Row(f"start-up against the {against}: UI process RSS above it",
+                            f"{extra:+.1f} MiB", goal=f"<= {STARTUP_UI_RSS_GOAL_MIB:.0f} MiB",
+                            met=extra <= STARTUP_UI_RSS_GOAL_MIB))
+    return rows
 
 
 def google_rows(label: str):

@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
-"""Start-up benchmark: the program beside a bare GTK + WebKitGTK window.
+"""Start-up benchmark: the program beside a bare GTK + WebKitGTK window, unsandboxed and with the
+engine's web-process sandbox (bubblewrap and its bus proxy) that the program's pages run in.
 
 For each run: exec the window, wait for the service page's load event (the page posts /loaded
 to the server the moment it fires), read the UI process's resident memory (VmRSS) and the whole
 process tree's (WebKit's web and network processes included), then end the window. Both windows
 load http://keymoor.test/ through the same local server (as their HTTP proxy), in the same
-Xvfb, alternately, with a fresh HOME each run, after one unmeasured warm-up run each. Prints
-the medians and the ratio program / bare.
+Xvfb, in turn, with a fresh HOME each run, after one unmeasured warm-up run each. Prints the
+medians and the ratios of the program to each bare window.
 
 Usage: startup_bench.py --program build/…/keymoor --bare build/…/keymoor_bare_window [--runs 7]
 The program must be a build whose service origin is http://keymoor.test.
@@ -182,7 +183,8 @@ def main() -> int:
                         "NO_PROXY")}
     env.update(DISPLAY=display, http_proxy=proxy, HTTP_PROXY=proxy,
                GIO_USE_PROXY_RESOLVER="libproxy", NO_AT_BRIDGE="1")
-    kinds = {"program": [options.program], "bare": [options.bare, "http://keymoor.test/"]}
+    kinds = {"program": [options.program], "bare": [options.bare, "http://keymoor.test/"],
+             "sandboxed": [options.bare, "--sandbox", "http://keymoor.test/"]}
     figures: dict[str, list[tuple[float, float, float]]] = {k: [] for k in kinds}
     try:
         for kind, args in kinds.items():
@@ -192,7 +194,7 @@ def main() -> int:
             for kind, args in order:
                 figures[kind].append(one_run(args, env, server))
                 ms, ui, total = figures[kind][-1]
-                print(f"run {i + 1:2} {kind:8} load {ms:7.1f} ms   UI RSS {ui:6.1f} MiB   "
+                print(f"run {i + 1:2} {kind:9} load {ms:7.1f} ms   UI RSS {ui:6.1f} MiB   "
                       f"all processes {total:6.1f} MiB", flush=True)
     finally:
         xvfb.send_signal(signal.SIGTERM)
@@ -204,14 +206,14 @@ def main() -> int:
 
     print(f"\nmedians over {options.runs} runs (cores: {os.cpu_count()}, "
           f"load average {os.getloadavg()[0]:.2f})")
-    print(f"{'':28}{'program':>12}{'bare':>12}{'ratio':>9}")
+    print(f"{'':28}{'program':>12}{'bare':>12}{'ratio':>9}{'sandboxed':>12}{'ratio':>9}")
     medians = {}
     for key, label, column, unit in (("load_ms", "exec to load event", 0, "ms"),
                                      ("ui_rss_mib", "UI process RSS", 1, "MiB"),
                                      ("all_rss_mib", "RSS of all processes", 2, "MiB")):
-        p, b = median("program", column), median("bare", column)
-        medians[key] = {"program": p, "bare": b}
-        print(f"{label + ' (' + unit + ')':28}{p:12.1f}{b:12.1f}{p / b:9.2f}")
+        p, b, s = (median(kind, column) for kind in ("program", "bare", "sandboxed"))
+        medians[key] = {"program": p, "bare": b, "sandboxed": s}
+        print(f"{label + ' (' + unit + ')':28}{p:12.1f}{b:12.1f}{p / b:9.2f}{s:12.1f}{p / s:9.2f}")
     if options.json:
         options.json.write_text(json.dumps(medians))
     return 0
