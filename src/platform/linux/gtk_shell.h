@@ -5,6 +5,7 @@
 
 #include "platform/linux/loop/main_queue.h"
 #include "platform/linux/web_view/web_engine.h"
+#include "platform/linux/web_view/web_sandbox.h"
 #include "platform/shell.h"
 
 namespace keymoor::platform::gtk {
@@ -13,7 +14,8 @@ namespace keymoor::platform::gtk {
 // thin translations kept in their own files; the web engine starts with the first window.
 class GtkShell final : public Shell {
  public:
-  GtkShell();
+  // `sandbox_trial`, started before the toolkit, goes to the engine with the first window.
+  explicit GtkShell(Result<std::unique_ptr<SandboxTrial>> sandbox_trial);
   ~GtkShell() override;
 
   // --- Event loop
@@ -54,6 +56,7 @@ class GtkShell final : public Shell {
 
  private:
   std::shared_ptr<MainQueue> queue_;
+  Result<std::unique_ptr<SandboxTrial>> sandbox_trial_;
   std::unique_ptr<WebEngine> engine_;
   std::optional<WebDataFolders> web_data_;  // nothing: pages' state stays in memory
   int exit_code_ = 0;

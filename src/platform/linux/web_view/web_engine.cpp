@@ -7,7 +7,6 @@
 #include "platform/linux/system/folders.h"
 #include "platform/linux/web_view/protocol.h"
 #include "platform/linux/web_view/web_extension/navigation_wire.h"
-#include "platform/linux/web_view/web_sandbox.h"
 #include "platform/linux/window/web_window.h"
 
 namespace keymoor::platform::gtk {
@@ -75,15 +74,17 @@ WebKitWebsiteDataManager* new_data_manager(const std::optional<WebDataFolders>& 
 }  // namespace
 
 Result<std::unique_ptr<WebEngine>> WebEngine::create(
-    std::shared_ptr<MainQueue> queue, const std::optional<WebDataFolders>& web_data) {
+    std::shared_ptr<MainQueue> queue, const std::optional<WebDataFolders>& web_data,
+    Result<std::unique_ptr<SandboxTrial>> sandbox_trial) {
   auto folder = extension_folder();
   if (!folder) return std::unexpected(folder.error());
-  if (Status sandbox = check_web_sandbox(); !sandbox) return std::unexpected(sandbox.error());
+  if (!sandbox_trial) return std::unexpected(sandbox_trial.error());
 
   WebKitWebsiteDataManager* manager = new_data_manager(web_data);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);  // the context holds its own reference
-  std::unique_ptr<WebEngine> engine(new WebEngine(std::move(queue), context));
+  std::unique_ptr<WebEngine> engine(
+      new WebEngine(std::move(queue), context, std::move(*sandbox_trial)));
   WebEngine* raw = engine.get();
   auto channel = NavigationChannel::create(
       [raw](std::uint64_t page_id, std::string_view uri) { return raw->judge(page_id, uri); });
@@ -107,8 +108,9 @@ Result<std::unique_ptr<WebEngine>> WebEngine::create(
   return engine;
 }
 
-WebEngine::WebEngine(std::shared_ptr<MainQueue> queue, WebKitWebContext* context)
-    : queue_(std::move(queue)), context_(context) {}
+WebEngine::WebEngine(std::shared_ptr<MainQueue> queue, WebKitWebContext* context,
+                     std::unique_ptr<SandboxTrial> sandbox_trial)
+    : queue_(std::move(queue)), context_(context), sandbox_trial_(std::move(sandbox_trial)) {}
 
 WebEngine::~WebEngine() {
   channel_.reset();

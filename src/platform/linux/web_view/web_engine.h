@@ -10,6 +10,7 @@
 
 #include "platform/linux/loop/main_queue.h"
 #include "platform/linux/web_view/navigation_channel.h"
+#include "platform/linux/web_view/web_sandbox.h"
 #include "platform/shell.h"
 
 namespace keymoor::platform::gtk {
@@ -23,10 +24,12 @@ class WebWindow;
 class WebEngine {
  public:
   // Pages' state is kept in `web_data` when given (its folders already private), in memory
-  // only otherwise. Fails, before any web process starts, when the sandbox cannot start (see
-  // web_sandbox.h).
-  static Result<std::unique_ptr<WebEngine>> create(std::shared_ptr<MainQueue> queue,
-                                                   const std::optional<WebDataFolders>& web_data);
+  // only otherwise. Fails when the engine's sandbox cannot be asked for (see web_sandbox.h);
+  // whether it starts is known from sandbox_verdict().
+  // `sandbox_trial` is the running trial of the sandbox, or why it could not be started.
+  static Result<std::unique_ptr<WebEngine>> create(
+      std::shared_ptr<MainQueue> queue, const std::optional<WebDataFolders>& web_data,
+      Result<std::unique_ptr<SandboxTrial>> sandbox_trial);
   ~WebEngine();
   WebEngine(const WebEngine&) = delete;
   WebEngine& operator=(const WebEngine&) = delete;
@@ -34,15 +37,21 @@ class WebEngine {
   WebKitWebContext* context() const { return context_; }
   const std::shared_ptr<MainQueue>& queue() const { return queue_; }
 
+  // Whether the web processes' sandbox can start. Asked before the first page loads: the engine
+  // starts its first web process then, and ends the program when the sandbox fails.
+  Status sandbox_verdict() { return sandbox_trial_->verdict(); }
+
   void add_page(std::uint64_t page_id, WebWindow* window);
   void remove_page(std::uint64_t page_id);
 
  private:
-  WebEngine(std::shared_ptr<MainQueue> queue, WebKitWebContext* context);
+  WebEngine(std::shared_ptr<MainQueue> queue, WebKitWebContext* context,
+            std::unique_ptr<SandboxTrial> sandbox_trial);
   NavigationDecision judge(std::uint64_t page_id, std::string_view uri);
 
   std::shared_ptr<MainQueue> queue_;
   WebKitWebContext* context_;
+  std::unique_ptr<SandboxTrial> sandbox_trial_;
   std::unique_ptr<NavigationChannel> channel_;
   std::unordered_map<std::uint64_t, WebWindow*> pages_;
 };

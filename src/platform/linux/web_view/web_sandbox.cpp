@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/linux/system/os_error.h"
@@ -88,8 +89,7 @@ std::vector<std::string> trial_arguments() {
   return argv;
 }
 
-Status trial_run() {
-  const std::vector<std::string> arguments = trial_arguments();
+Status trial_run(const std::vector<std::string>& arguments) {
   std::vector<char*> argv;
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
@@ -114,7 +114,7 @@ Status trial_run() {
 
 }  // namespace
 
-Status check_web_sandbox() {
+Result<std::unique_ptr<SandboxTrial>> SandboxTrial::start() {
   if (g_getenv(sandbox_off_variable) != nullptr) {
     return fail(std::string(cannot_start) + sandbox_off_variable +
                 " is set, and pages are shown only inside the sandbox");
@@ -129,7 +129,21 @@ Status check_web_sandbox() {
                   helper.package + " installs it): " + error_from_errno(errno).message);
     }
   }
-  return trial_run();
+  std::unique_ptr<SandboxTrial> trial(new SandboxTrial());
+  // Copying the process for the run takes the copier a few milliseconds: not the main thread.
+  trial->runner_ = std::thread([trial = trial.get(), arguments = trial_arguments()] {
+    trial->verdict_ = trial_run(arguments);
+  });
+  return trial;
+}
+
+SandboxTrial::~SandboxTrial() {
+  if (runner_.joinable()) runner_.join();
+}
+
+Status SandboxTrial::verdict() {
+  if (runner_.joinable()) runner_.join();
+  return verdict_;
 }
 
 }  // namespace keymoor::platform::gtk

@@ -5,6 +5,7 @@
 
 #include "platform/linux/web_view/protocol.h"
 #include "platform/linux/web_view/web_engine.h"
+#include "platform/linux/web_view/web_extension/navigation_wire.h"
 #include "platform/linux/window/web_window.h"
 
 namespace keymoor::platform::gtk {
@@ -215,8 +216,11 @@ void WebWindow::handle_protocol_request(WebKitURISchemeRequest* request) {
 Status WebWindow::evaluate_script(std::string_view script) {
   if (auto alive = check_alive(); !alive) return alive;
   if (!engine_.queue()->on_main_thread()) return fail("scripts are evaluated on the main thread");
-  webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()),
-                                      nullptr, nullptr, nullptr, nullptr, nullptr);
+  // Through the web-process extension, which evaluates it in the main frame without handing
+  // the value back (see navigation_wire.h).
+  GVariant* text = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, script.data(), script.size(), 1);
+  webkit_web_view_send_message_to_page(view_, webkit_user_message_new(wire::evaluate_message, text),
+                                       nullptr, nullptr, nullptr);
   return {};
 }
 

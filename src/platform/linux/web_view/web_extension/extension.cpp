@@ -1,7 +1,8 @@
 // The shell's web-process extension. It sees every request of a page just before the request
 // is sent, picks out those that load the top-level document (see top_level_request.h) and
 // asks the shell for the navigation rule's verdict while the request waits. A cancelled
-// request is sent to an address that no network carries, so it never reaches its host.
+// request is sent to an address that no network carries, so it never reaches its host. It
+// also evaluates the scripts the shell sends a page (see navigation_wire.h).
 //
 // The web process runs this on its main thread only; the socket is used by one request at a
 // time. Whatever goes wrong with the shell's socket cancels the navigation: an unjudged
@@ -128,8 +129,35 @@ gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request,
   return FALSE;
 }
 
+// In the page's main frame and its main world, as the engine's own evaluation does; the value
+// and any exception the script ends with are dropped.
+gboolean on_user_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
+  if (std::strcmp(webkit_user_message_get_name(message), wire::evaluate_message) != 0) {
+    return FALSE;
+  }
+  GVariant* parameters = webkit_user_message_get_parameters(message);
+  if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE_BYTESTRING)) {
+    return TRUE;
+  }
+  gsize length = 0;
+  const auto* script = static_cast<const char*>(g_variant_get_fixed_array(parameters, &length, 1));
+  // Deprecated without a successor (for processes that hold only part of a page); this
+  // engine keeps a page's main frame in the page's own process.
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  WebKitFrame* frame = webkit_web_page_get_main_frame(page);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  JSCContext* context = webkit_frame_get_js_context(frame);
+  if (JSCValue* value = jsc_context_evaluate(context, script, static_cast<gssize>(length))) {
+    g_object_unref(value);
+  }
+  jsc_context_clear_exception(context);
+  g_object_unref(context);
+  return TRUE;
+}
+
 void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
   g_signal_connect(page, "send-request", G_CALLBACK(on_send_request), nullptr);
+  g_signal_connect(page, "user-message-received", G_CALLBACK(on_user_message), nullptr);
 }
 
 }  // namespace

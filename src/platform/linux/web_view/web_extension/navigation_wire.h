@@ -41,6 +41,12 @@ inline constexpr std::uint32_t max_frame_bytes = sizeof(std::uint64_t) + max_uri
 // stays, exactly as after a refused policy decision.
 inline constexpr std::string_view cancelled_request_uri = "data:text/plain,";
 
+// The engine's user message with which the shell has a script evaluated in a page's main
+// frame; its parameter is the script's UTF-8 text as a byte array ("ay"). The engine's own
+// evaluation hands each script's completion value back to the shell, which reads it with a
+// JavaScript engine of its own (5 MiB of the UI process) for values the shell never uses.
+inline constexpr char evaluate_message[] = "keymoor-evaluate";
+
 inline void append_frame_header(std::string& out, std::size_t payload_bytes) {
   const auto length = static_cast<std::uint32_t>(payload_bytes);
   char bytes[sizeof length];
