@@ -7,8 +7,10 @@
 // sees it: page code, engine, native answer, engine, page code.
 //
 // Two more records split a round trip: the moment the native side hands its answer back to the
-// engine (a protocol response, an evaluated script). Arrival to answer is the native side's
-// share; answer to the next arrival is the engine's, the page's and the sender's.
+// engine (a protocol response, an evaluated script: the program sends its scripts to its
+// web-process extension, the bare program has the engine evaluate them). Arrival to answer is
+// the native side's share; answer to the next arrival is the engine's, the page's and the
+// sender's.
 //
 // The engine's types are not needed: the functions take and return pointers.
 
@@ -75,4 +77,12 @@ extern "C" void webkit_web_view_evaluate_javascript(void* view, const char* scri
   static const Real real = next<Real>("webkit_web_view_evaluate_javascript");
   stamp(kScriptAnswer);
   real(view, script, length, world, source, cancellable, callback, data);
+}
+
+extern "C" void webkit_web_view_send_message_to_page(void* view, void* message, void* cancellable,
+                                                     void* callback, void* data) {
+  using Real = void (*)(void*, void*, void*, void*, void*);
+  static const Real real = next<Real>("webkit_web_view_send_message_to_page");
+  stamp(kScriptAnswer);
+  real(view, message, cancellable, callback, data);
 }
