@@ -54,7 +54,7 @@ void GtkShell::quit(int code) {
 
 Result<std::unique_ptr<Window>> GtkShell::create_window(WindowDescription description) {
   if (!engine_) {
-    auto engine = WebEngine::create(queue_, web_data_, std::move(sandbox_trial_));
+    auto engine = WebEngine::create(queue_, web_data_, sandbox_trial_);
     if (!engine) return std::unexpected(engine.error());
     engine_ = std::move(*engine);
   }

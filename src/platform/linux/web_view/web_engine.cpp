@@ -75,7 +75,7 @@ WebKitWebsiteDataManager* new_data_manager(const std::optional<WebDataFolders>& 
 
 Result<std::unique_ptr<WebEngine>> WebEngine::create(
     std::shared_ptr<MainQueue> queue, const std::optional<WebDataFolders>& web_data,
-    Result<std::unique_ptr<SandboxTrial>> sandbox_trial) {
+    Result<std::unique_ptr<SandboxTrial>>& sandbox_trial) {
   auto folder = extension_folder();
   if (!folder) return std::unexpected(folder.error());
   if (!sandbox_trial) return std::unexpected(sandbox_trial.error());
@@ -83,8 +83,7 @@ Result<std::unique_ptr<WebEngine>> WebEngine::create(
   WebKitWebsiteDataManager* manager = new_data_manager(web_data);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);  // the context holds its own reference
-  std::unique_ptr<WebEngine> engine(
-      new WebEngine(std::move(queue), context, std::move(*sandbox_trial)));
+  std::unique_ptr<WebEngine> engine(new WebEngine(std::move(queue), context));
   WebEngine* raw = engine.get();
   auto channel = NavigationChannel::create(
       [raw](std::uint64_t page_id, std::string_view uri) { return raw->judge(page_id, uri); });
@@ -105,12 +104,12 @@ Result<std::unique_ptr<WebEngine>> WebEngine::create(
                              engine->channel_->token().c_str()));
 
   register_protocol(context);
+  engine->sandbox_trial_ = std::move(*sandbox_trial);
   return engine;
 }
 
-WebEngine::WebEngine(std::shared_ptr<MainQueue> queue, WebKitWebContext* context,
-                     std::unique_ptr<SandboxTrial> sandbox_trial)
-    : queue_(std::move(queue)), context_(context), sandbox_trial_(std::move(sandbox_trial)) {}
+WebEngine::WebEngine(std::shared_ptr<MainQueue> queue, WebKitWebContext* context)
+    : queue_(std::move(queue)), context_(context) {}
 
 WebEngine::~WebEngine() {
   channel_.reset();

@@ -24,12 +24,12 @@ class WebWindow;
 class WebEngine {
  public:
   // Pages' state is kept in `web_data` when given (its folders already private), in memory
-  // only otherwise. Fails when the engine's sandbox cannot be asked for (see web_sandbox.h);
-  // whether it starts is known from sandbox_verdict().
-  // `sandbox_trial` is the running trial of the sandbox, or why it could not be started.
+  // only otherwise. `sandbox_trial` is the running trial of the sandbox (see web_sandbox.h), or
+  // why it could not be started, which is then the error; the engine takes the trial only when
+  // it is made, and whether the sandbox starts is known from sandbox_verdict().
   static Result<std::unique_ptr<WebEngine>> create(
       std::shared_ptr<MainQueue> queue, const std::optional<WebDataFolders>& web_data,
-      Result<std::unique_ptr<SandboxTrial>> sandbox_trial);
+      Result<std::unique_ptr<SandboxTrial>>& sandbox_trial);
   ~WebEngine();
   WebEngine(const WebEngine&) = delete;
   WebEngine& operator=(const WebEngine&) = delete;
@@ -45,8 +45,7 @@ class WebEngine {
   void remove_page(std::uint64_t page_id);
 
  private:
-  WebEngine(std::shared_ptr<MainQueue> queue, WebKitWebContext* context,
-            std::unique_ptr<SandboxTrial> sandbox_trial);
+  WebEngine(std::shared_ptr<MainQueue> queue, WebKitWebContext* context);
   NavigationDecision judge(std::uint64_t page_id, std::string_view uri);
 
   std::shared_ptr<MainQueue> queue_;

@@ -15,9 +15,9 @@ namespace keymoor::platform::gtk {
 // sandbox, saying nothing, when WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS is set. So this is
 // checked before the first web process starts: the variable is not set, the engine's two
 // helpers are there, and a trial run of bubblewrap makes the namespaces the engine asks for and
-// shows the user's base folders as the engine does. The trial runs while the engine and the
-// first window are made, and its verdict is taken before the first page loads. Errors read
-// "the web process sandbox cannot start: " and the reason.
+// shows the user's base folders as the engine does. The trial runs while the toolkit, the
+// engine and the first window start, and its verdict is taken before the first page loads.
+// Errors read "the web process sandbox cannot start: " and the reason.
 class SandboxTrial {
  public:
   // Checks the variable and the helpers, then starts the trial run without waiting for it.

@@ -141,6 +141,7 @@ gboolean on_user_message(WebKitWebPage* page, WebKitUserMessage* message, gpoint
   }
   gsize length = 0;
   const auto* script = static_cast<const char*>(g_variant_get_fixed_array(parameters, &length, 1));
+  if (length == 0) return TRUE;  // an empty array has no data to point at
   // Deprecated without a successor (for processes that hold only part of a page); this
   // engine keeps a page's main frame in the page's own process.
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
