@@ -239,8 +239,12 @@ struct WindowDescription {
   // Initial position of the window's outer frame; the shell's placement when absent.
   std::optional<LogicalPosition> position;
   std::optional<ImageView> icon;
-  // Run at document start in the top-level frame of every document, in this order.
+  // Run at document start in the top-level frame of every document whose origin is
+  // `document_start_origin`, in this order. Documents of any other origin get none of them,
+  // nor window.ipc: the scripts hold the bridge's invoke key.
   std::vector<std::string> document_start_scripts;
+  // An origin as the URL parser serialises it ("https://host" or "http://host:port").
+  std::string document_start_origin;
 
   // Asked for every top-level navigation with the URL text the engine reports, before the
   // navigation starts. Sub-frame navigations never reach it. Requests for new windows

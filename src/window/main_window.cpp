@@ -57,6 +57,7 @@ platform::WindowDescription main_window_description(app::Application& applicatio
   if (bridge::Bridge* bridge = application.bridge()) {
     const std::string label(main_label);
     description.document_start_scripts = bridge->bootstrap(label);
+    description.document_start_origin = service.origin();
     description.on_protocol = [bridge, label](platform::ProtocolRequest request,
                                               platform::ProtocolResponder respond) {
       bridge->on_protocol(label, std::move(request), std::move(respond));

@@ -18,12 +18,15 @@ from harness import CLIENT_SIZE, SCREEN, STEP_TIMEOUT, WINDOW_TITLE
 FALLBACK_WARNING = ("IPC custom protocol failed, Bridge will now use the postMessage interface "
                     "instead")
 NOT_FOUND = "Command {} not found"
-DROPPED_LINE = 'bridge: dropped "{}": invoke key "{}" is not this process\'s key'
+DROPPED_LINE = 'bridge: dropped "{}": an invoke key of {} bytes is not this process\'s key'
 NOT_ALLOWED = "Command {} not allowed by ACL"
+# What the bridge puts on window, as bridge_probe.js lists them.
+GLOBALS = ("isBridge", "__BRIDGE_INTERNALS__", "ipc", "__internal_unstable_listeners_function_id__",
+           "__BRIDGE_EVENT_PLUGIN_INTERNALS__")
 ENDPOINT = "ipc://localhost/plugin%3Aapp%7Cversion"
 
 # Keys a page makes up (20 characters of the key alphabet, like a real one). Standard error
-# must name them and no other key.
+# names their length only: no key-shaped text may ever appear there.
 KEY_OVER_PROTOCOL = "ProbeKeyOverProtocol"
 KEY_OVER_POSTS = "ProbeKeyOverPostMsg."
 KEY_WITH_BLOB = "ProbeKeyWithBlobBody"
@@ -186,7 +189,11 @@ class Bridge(BridgeTestCase):
             {"id": "descriptors", "kind": "descriptors"},
             {"id": "callbacks after success", "kind": "callbacks", "cmd": VERSION},
             {"id": "callbacks after failure", "kind": "callbacks", "cmd": "plugin:window|set_title"},
-            {"id": "hooks", "kind": "hooks", "cmd": VERSION, "args": {"a": [1]}},
+            # With the page's own header under the key's name, sent while the page has replaced
+            # the built-ins a sender might compare names with.
+            {"id": "hooks", "kind": "hooks", "cmd": VERSION, "args": {"a": [1]},
+             "options": {"headers": {"bridge-invoke-key": "MARK"}}},
+            {"id": "globals", "kind": "globals"},
             {"id": "credentials", "kind": "fetch", "credentials": "include"},
         ]
         steps += [{"id": case, "kind": "fetch", "method": method, "headers": headers}
@@ -206,15 +213,11 @@ class Bridge(BridgeTestCase):
             {"id": "console", "kind": "seen"},
             {"id": "to the sub-domain", "kind": "click"},
         ]
-        sub_domain = [invoke_step(cmd, cmd, {}) for cmd in (
-            VERSION, "plugin:window|title", "plugin:webview|get_all_webviews",
-            "plugin:shell|open")]
-        sub_domain += [
-            invoke_step("no plug-in prefix", "version", {}),
-            invoke_step("channel fetch", "plugin:__BRIDGE_CHANNEL__|fetch", None,
-                        {"headers": {"Bridge-Channel-Id": "7"}}),
+        # Remote documents get none of the bridge: not its globals, not the key.
+        sub_domain = [
+            {"id": "globals", "kind": "globals"},
             {"id": "to another port", "kind": "navigate", "url": "http://keymoor.test:8080/pages/"
-             + plan_page("bridge_probe.html", [invoke_step(VERSION, VERSION)])},
+             + plan_page("bridge_probe.html", [{"id": "globals", "kind": "globals"}])},
         ]
         steps.append({"id": "navigate", "kind": "navigate",
                       "url": "http://a.keymoor.test/pages/" + plan_page("bridge_probe.html", sub_domain)})
@@ -297,42 +300,41 @@ class Bridge(BridgeTestCase):
                                   "bridgeResponse": None, "body": body}, results[case])
 
         # Made-up keys: the request fails, the posted calls stay pending, and standard error
-        # has one line for each, naming the keys sent and no other.
+        # has one line for each, naming the length of the key received and no key at all.
         run = probe.run
         self.assert_call(results, "still answering", "ok", "1.0.6")
         with self.subTest("a made-up key over the protocol gets an answer the page cannot read"):
             self.assertEqual({"outcome": "failed", "value": "TypeError: Load failed"},
                              results["wrong key over the protocol"])
-        for key, count in ((KEY_OVER_PROTOCOL, 1), (KEY_OVER_POSTS, 2)):
-            self.wait_for_stderr(run, re.escape(key), count)
+        self.wait_for_stderr(run, "invoke key", 5)
         since = max(r.at for r in probe.reports("step"))
         self.wait_quiet(run, probe.doc, since)
         with self.subTest("made-up keys"):
             self.assertEqual({}, probe.settled())
-            keys = Z85_KEY.findall(run.process.stderr())
-            self.assertLessEqual(set(keys), {KEY_OVER_PROTOCOL, KEY_OVER_POSTS}, keys)
-            posts = 'bridge: dropped "": invoke key "{}" is not this process\'s key'
-            self.assertEqual([DROPPED_LINE.format(VERSION, KEY_OVER_PROTOCOL),
-                              posts.format(KEY_OVER_POSTS), posts.format(""),
-                              posts.format(KEY_OVER_POSTS), posts.format("")],
+            self.assertEqual([], Z85_KEY.findall(run.process.stderr()))
+            self.assertEqual([DROPPED_LINE.format(VERSION, 20), DROPPED_LINE.format("", 20),
+                              DROPPED_LINE.format("", 0), DROPPED_LINE.format("", 20),
+                              DROPPED_LINE.format("", 0)],
                              self.stderr_lines(run, "invoke key"))
         with self.subTest("posted texts without the key get no answer on the console"):
             self.assertEqual({"warnings": [], "errors": []},
                              {k: results["console"]["value"][k] for k in ("warnings", "errors")})
 
-        # The same calls from a page of a sub-domain, then from another port of the service.
+        # A page of a sub-domain, then one of another port of the service: what the service's
+        # own document has on window, without the bridge's globals.
+        service_globals = results["globals"]["value"]
+        self.assertEqual(sorted(GLOBALS), sorted(service_globals["bridge"]))
+        remote_own = [name for name in service_globals["own"] if name not in GLOBALS]
         since = self.click_page(run)
         sub = self.open_probe("bridge_probe.html", sub_domain, host="a.keymoor.test", run=run,
                               since=since)
-        sub_results = sub.wait_done(until="channel fetch")
-        for cmd in (VERSION, "plugin:window|title", "plugin:webview|get_all_webviews",
-                    "plugin:shell|open"):
-            self.assert_call(sub_results, cmd, "error", NOT_ALLOWED.format(cmd))
-        self.assert_call(sub_results, "no plug-in prefix", "error", NOT_FOUND.format("version"))
-        self.assert_call(sub_results, "channel fetch", "error", "data not found")
-        port = self.open_probe("bridge_probe.html", [], host="keymoor.test", run=run, since=since)
-        self.assertEqual({VERSION: {"outcome": "error", "value": NOT_ALLOWED.format(VERSION)}},
-                         port.wait_done())
+        port = self.open_probe("bridge_probe.html", [], host="keymoor.test", run=run,
+                               since=since)
+        for name, probe_of in (("sub-domain", sub), ("another port", port)):
+            with self.subTest(f"a page of {name} has no bridge"):
+                found = probe_of.wait_for_step("globals")
+                self.assertEqual({"outcome": "ok", "value": {"own": remote_own, "bridge": []}},
+                                 found)
 
     def test_blocked_protocol_falls_back_to_posted_messages(self):
         # The first calls are all sent before any of them fails; each is sent again as a
@@ -489,10 +491,11 @@ class Bridge(BridgeTestCase):
                      "array while Uint8Array makes blobs"):
             self.assert_call(results, case, "ok", "1.0.6")
         self.assert_call(results, "still answering", "ok", False)
-        lines = self.wait_for_stderr(run, re.escape(KEY_WITH_BLOB), count=2)
+        self.wait_for_stderr(run, "invoke key", count=2)
         self.wait_quiet(run, probe.doc, max(r.at for r in probe.reports("step")))
         self.assertEqual({}, probe.settled())
-        self.assertEqual(2, len(lines), lines)
+        self.assertEqual([DROPPED_LINE.format(VERSION, len(KEY_WITH_BLOB))] * 2,
+                         self.stderr_lines(run, "invoke key"))
 
     def check_descriptors(self, found: dict) -> None:
         sealed = {"writable": False, "enumerable": False, "configurable": False}

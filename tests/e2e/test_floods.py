@@ -19,10 +19,12 @@ from harness import START_TIMEOUT, ProgramRun
 MIB = 1024 * 1024
 FLOOD_TIMEOUT = 240.0
 
-# Made-up keys of the key's alphabet and length, as a foreign document would send them.
+# Made-up keys of the key's alphabet, as a foreign document would send them: the flood's of the
+# key's length, the last one shorter, so that its line, which names the length, stands out.
 FLOOD_KEY = "FloodKeyOfAForeigner"
-LAST_KEY = "TheLastForeignKey.20"
-DROPPED = 'bridge: dropped "plugin:app|version": invoke key "{}" is not this process\'s key'
+LAST_KEY = "TheLastForeignKey"
+DROPPED = ('bridge: dropped "plugin:app|version": an invoke key of {} bytes is not this '
+           'process\'s key')
 NOT_SHOWN = re.compile(r"^bridge: (\d+) more dropped messages? (?:were|was) not shown$")
 # Standard error's share of a flood: a burst of lines, then one a second, each of those with
 # the count of the lines left out before it.
@@ -93,15 +95,15 @@ class Floods(BridgeTestCase):
         self.assertEqual({"outcome": "ok", "value": "1.0.6"}, json.loads(answered.query["result"]))
 
         with self.subTest("standard error gets a few lines, which account for every request"):
-            self.wait_for_stderr(run, re.escape(DROPPED.format(LAST_KEY)))
+            self.wait_for_stderr(run, re.escape(DROPPED.format(len(LAST_KEY))))
             elapsed = time.monotonic() - run.process.started
             lines = self.bridge_lines(run)
-            shown = [line for line in lines if line == DROPPED.format(FLOOD_KEY)]
+            shown = [line for line in lines if line == DROPPED.format(len(FLOOD_KEY))]
             left_out = [int(m.group(1)) for m in map(NOT_SHOWN.match, lines) if m]
             print(f"standard error: {len(lines)} lines of the bridge for {count + 1} dropped "
                   f"requests, {elapsed:.0f} s after the program started")
             self.assertEqual(len(lines), len(shown) + len(left_out) + 1, lines)
-            self.assertEqual(DROPPED.format(LAST_KEY), lines[-1])
+            self.assertEqual(DROPPED.format(len(LAST_KEY)), lines[-1])
             self.assertEqual(count, len(shown) + sum(left_out), lines)
             allowed = BURST_LINES + LINES_PER_SECOND * math.ceil(elapsed)
             self.assertLessEqual(len(lines), 2 * allowed, lines)

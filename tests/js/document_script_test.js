@@ -1,6 +1,7 @@
 'use strict';
 // The Windows web view's document-start script under node: it acts in the top-level document
-// only, gives it window.ipc over the runtime's channel and runs its entries in order.
+// of the service's origin only, gives it window.ipc over the runtime's channel and runs its
+// entries in order.
 //   node document_script_test.js <render_document_script> <render_page_scripts>
 
 const { test } = require('node:test');
@@ -10,13 +11,16 @@ const vm = require('node:vm');
 
 const [documentRenderer, pageRenderer] = process.argv.slice(2);
 const KEY = 'Ab3.-:+=^!/*?&<>()[]';
+const SERVICE = 'https://keymoor.example';
 
 function combine(scripts) {
-  return execFileSync(documentRenderer, { input: JSON.stringify(scripts), encoding: 'utf8' });
+  return execFileSync(documentRenderer, [SERVICE],
+                      { input: JSON.stringify(scripts), encoding: 'utf8' });
 }
 
-// A document of the web view: the top-level one, or a frame whose top is another window.
-function openDocument(script, { top = true } = {}) {
+// A document of the web view: the top-level one, or a frame whose top is another window; of
+// the service's origin unless told otherwise.
+function openDocument(script, { top = true, origin = SERVICE } = {}) {
   const page = { posted: [], errors: [] };
   const webview = { postMessage(message) { page.posted.push([this, message]); } };
   const sandbox = {
@@ -27,6 +31,7 @@ function openDocument(script, { top = true } = {}) {
     crypto: { getRandomValues: (array) => array },
     fetch: () => new Promise(() => {}),
     Headers,
+    location: { origin, href: origin + '/' },
   };
   const context = vm.createContext(sandbox);
   vm.runInContext(`globalThis.window = globalThis; window.top = ${top ? 'window' : '{}'};`, context);
@@ -64,7 +69,7 @@ test('without the runtime channel there is no window.ipc, and the entries still 
   const frameless = openDocument('');
   assert.equal(page.run('typeof window.ipc'), 'object');
   assert.equal(frameless.run('typeof window.ipc'), 'undefined');
-  const bare = vm.createContext({ console });
+  const bare = vm.createContext({ console, location: { origin: SERVICE } });
   vm.runInContext('globalThis.window = globalThis; window.top = window;', bare);
   vm.runInContext(combine(['window.ran = true;']), bare);
   assert.equal(vm.runInContext('typeof window.ipc', bare), 'undefined');
@@ -87,4 +92,29 @@ test('a frame gets nothing: no bridge, no ipc, no invoke key', () => {
   assert.equal(top.run('window.isBridge'), true);
   assert.equal(top.run('typeof window.__BRIDGE_INTERNALS__.invoke'), 'function');
   assert.deepEqual(top.errors, []);
+});
+
+test('a top-level document of another origin gets nothing: no bridge, no ipc, no key', () => {
+  const bootstrap = JSON.parse(execFileSync(
+    pageRenderer, ['windows', 'http', KEY, 'main', 'main', 'off'], { encoding: 'utf8' }));
+  const script = combine(bootstrap);
+  assert.ok(script.startsWith('(function () {\n  if (window !== window.top || ' +
+                              'window.location.origin !== "https://keymoor.example") return;\n'),
+            script.slice(0, 120));
+  for (const origin of ['https://a.keymoor.example', 'https://keymoor.example:8443',
+                        'http://keymoor.example', 'null']) {
+    const page = openDocument(script, { origin });
+    const names = page.run('Object.getOwnPropertyNames(window)');
+    const held = Array.from(names).filter((name) => {
+      const value = page.run(`window[${JSON.stringify(name)}]`);
+      const text = typeof value === 'function' ? Function.prototype.toString.call(value)
+                                               : typeof value === 'string' ? value : '';
+      return text.includes('Ab3.-:+=^!');
+    });
+    assert.deepEqual({ origin, ipc: page.run('typeof window.ipc'),
+                       bridge: page.run('typeof window.__BRIDGE_INTERNALS__'),
+                       isBridge: page.run('typeof window.isBridge'), held, errors: page.errors },
+                     { origin, ipc: 'undefined', bridge: 'undefined', isBridge: 'undefined',
+                       held: [], errors: [] });
+  }
 });

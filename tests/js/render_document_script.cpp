@@ -1,18 +1,20 @@
-// Prints the Windows web view's document-start script made from the scripts given as a JSON
-// array of texts on standard input, for the tests that run it under node.
+// Prints the Windows web view's document-start script for documents of the origin given as the
+// argument, made from the scripts given as a JSON array of texts on standard input, for the
+// tests that run it under node.
 #include <iostream>
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include "platform/windows/web_view/document_script.h"
+#include "platform/document_script.h"
+#include "platform/windows/web_view/ipc_script.h"
 
-int main() {
+int main(int argc, char** argv) {
   const std::string input(std::istreambuf_iterator<char>(std::cin), {});
   const nlohmann::json parsed = nlohmann::json::parse(input, nullptr, false);
   if (!parsed.is_array()) {
-    std::cerr << "usage: render_document_script < <JSON array of script texts>\n";
+    std::cerr << "usage: render_document_script [origin] < <JSON array of script texts>\n";
     return 2;
   }
   std::vector<std::string> scripts;
@@ -20,6 +22,8 @@ int main() {
     if (!script.is_string()) return 2;
     scripts.push_back(script.get<std::string>());
   }
-  std::cout << keymoor::platform::windows::document_start_script(scripts);
+  const std::string origin = argc > 1 ? argv[1] : "https://keymoor.example";
+  std::cout << keymoor::platform::document_start_script(
+      origin, keymoor::platform::windows::kIpcScript, scripts);
   return 0;
 }

@@ -14,22 +14,38 @@
   const nativeFetch = window.fetch;
   const apply = Reflect.apply;
   const createObject = Object.create;
+  const keysOf = Object.keys;
+  const lowerCase = String.prototype.toLowerCase;
+  const toText = String;
   const ownNames = ['content-type', 'bridge-callback', 'bridge-error', 'bridge-invoke-key'];
   let protocolFailed = false;
+
+  // Whether a page header would be merged with one of the bridge's own by the engine, which
+  // compares names without regard to ASCII case. Only captured functions and the array's own
+  // elements are used: a page that replaced a method of a built-in prototype must not be able
+  // to slip a second Bridge-Invoke-Key header past, which the engine would join with the real
+  // key into one value.
+  function reserved(name) {
+    const lower = apply(lowerCase, name, []);
+    for (let i = 0; i < ownNames.length; ++i) {
+      if (lower === ownNames[i]) return true;
+    }
+    return false;
+  }
 
   // The request headers as an object without prototype: the options' headers, then the
   // bridge's own, which replace same-named ones whatever their letter case.
   function requestHeaders(options, contentType, callback, error) {
     const headers = createObject(null);
     const given = (options && options.headers) || {};
-    Object.keys(given).forEach(function (name) {
-      if (ownNames.indexOf(String(name).toLowerCase()) === -1) {
-        headers[name] = String(given[name]);
-      }
-    });
+    const names = keysOf(given);
+    for (let i = 0; i < names.length; ++i) {
+      const name = names[i];
+      if (!reserved(name)) headers[name] = toText(given[name]);
+    }
     headers['Content-Type'] = contentType;
-    headers['Bridge-Callback'] = String(callback);
-    headers['Bridge-Error'] = String(error);
+    headers['Bridge-Callback'] = toText(callback);
+    headers['Bridge-Error'] = toText(error);
     headers['Bridge-Invoke-Key'] = invokeKey;
     return headers;
   }

@@ -28,8 +28,8 @@ bool invoke_key_matches(std::string_view received, std::string_view expected) {
 }
 
 std::string invoke_key_mismatch_line(std::string_view received, std::string_view cmd) {
-  return "bridge: dropped " + shown(cmd) + ": invoke key " + shown(received) +
-         " is not this process's key";
+  return "bridge: dropped " + shown(cmd) + ": an invoke key of " +
+         std::to_string(received.size()) + " bytes is not this process's key";
 }
 
 }  // namespace keymoor::bridge

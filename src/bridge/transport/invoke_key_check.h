@@ -14,8 +14,9 @@ namespace keymoor::bridge {
 bool invoke_key_matches(std::string_view received, std::string_view expected);
 
 // The standard-error line (without its line break) for a message whose key did not match. It
-// names the key received, written as a JSON string and cut after 64 bytes so that one line
-// stays one short line whatever the page sent, and the command; never the expected key.
+// names the command, written as a JSON string and cut after 64 bytes so that one line stays
+// one short line whatever the page sent, and the received key's length only: a received text
+// can hold the expected key, joined by the engine with a header of the page's own.
 std::string invoke_key_mismatch_line(std::string_view received, std::string_view cmd);
 
 }  // namespace keymoor::bridge

@@ -292,6 +292,20 @@
       return Promise.resolve({ outcome: 'posted' });
     },
     descriptors: function () { return Promise.resolve({ outcome: 'ok', value: descriptors() }); },
+    // What this document has on window beyond a blank frame's window, and of the bridge's
+    // globals which it has.
+    globals: function () {
+      const frame = document.createElement('iframe');
+      document.body.appendChild(frame);
+      const blank = new Set(Object.getOwnPropertyNames(frame.contentWindow));
+      frame.remove();
+      // The link hook's guard comes with the load, whenever that is.
+      const own = Object.getOwnPropertyNames(window).filter(function (name) {
+        return !blank.has(name) && name !== '_kmDesktopHooked';
+      });
+      const bridgeGlobals = GLOBALS.filter(function (name) { return name in window; });
+      return Promise.resolve({ outcome: 'ok', value: { own: own.sort(), bridge: bridgeGlobals } });
+    },
     callbacks: callbacksAfterReply,
     worker: workerFetches,
     // What the console, the security policy and unhandled rejections have seen, once at least
@@ -425,6 +439,13 @@
       look('toIpc', this);
       return function () { return this; };
     });
+    // With these two replaced, a sender that compares header names through them would let a
+    // header of the page's own pass under a reserved name, to be joined with the real one.
+    replace(String.prototype, 'toLowerCase', function () {
+      look('toLowerCase', undefined);
+      return 'not-reserved';
+    });
+    replace(Array.prototype, 'indexOf', function () { look('indexOf', undefined); return -1; });
     const isArray = Array.isArray;
     replace(Array, 'isArray', function (value) { look('isArray', value); return isArray(value); });
     const isView = ArrayBuffer.isView;

@@ -20,8 +20,7 @@ using testing::kTestInvokeKey;
 
 constexpr std::string_view kPage = "https://keymoor.example/vault";
 constexpr std::string_view kMadeUpLine =
-    "bridge: dropped \"plugin:app|version\": invoke key \"MadeUpKeyOfAForeignX\" is not this "
-    "process's key";
+    "bridge: dropped \"plugin:app|version\": an invoke key of 20 bytes is not this process's key";
 
 class RecordingHost final : public Host {
  public:
@@ -104,10 +103,10 @@ TEST(Bridge, PostedTextsThatDoNotEndWithTheKeyAreDroppedUnreadAndNoted) {
                 kTestInvokeKey));
   EXPECT_EQ(f.host.scripts, std::vector<std::string>{});
   EXPECT_EQ(f.diagnostics.str(),
-            "bridge: dropped \"\": invoke key \"MadeUpKeyOfAForeignX\" is not this process's key\n"
-            "bridge: dropped \"\": invoke key \"\" is not this process's key\n"
-            "bridge: dropped \"\": invoke key \"MadeUpKeyOfAForeignX\" is not this process's key\n"
-            "bridge: dropped \"\": invoke key \"\" is not this process's key\n"
+            "bridge: dropped \"\": an invoke key of 20 bytes is not this process's key\n"
+            "bridge: dropped \"\": an invoke key of 0 bytes is not this process's key\n"
+            "bridge: dropped \"\": an invoke key of 20 bytes is not this process's key\n"
+            "bridge: dropped \"\": an invoke key of 0 bytes is not this process's key\n"
             "bridge: dropped a posted text of 16777217 bytes: bridge messages have at most "
             "16777216 bytes\n");
 }
@@ -138,7 +137,7 @@ TEST(Bridge, EveryDroppedMessageIsShownOrCountedByTheTimeTheBridgeGoes) {
     if (std::regex_match(line, match, count_line)) {
       counted += std::stoi(match[1].str());
     } else {
-      EXPECT_EQ(line, "bridge: dropped \"\": invoke key \"\" is not this process's key");
+      EXPECT_EQ(line, "bridge: dropped \"\": an invoke key of 0 bytes is not this process's key");
       ++shown;
     }
   }

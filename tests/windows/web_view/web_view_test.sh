@@ -170,9 +170,9 @@ check "the window is centred on the work area" \
   "$(holds [ "$left,$top" = "$want_left,$want_top" ])" "at $left,$top, centred is $want_left,$want_top"
 
 script=$(first document_script)
-check "the document-start script starts with the top-frame guard" \
-  "$(case $script in '(function () {\n  if (window !== window.top) return;\n'*) echo 1 ;; *) echo 0 ;; esac)" \
-  "${script:0:80}"
+check "the document-start script starts with the guard of the top frame and the service's origin" \
+  "$(case $script in '(function () {\n  if (window !== window.top || window.location.origin !== "https://keymoor.example") return;\n'*) echo 1 ;; *) echo 0 ;; esac)" \
+  "${script:0:120}"
 check "the document-start script defines window.ipc" \
   "$(holds grep -qF "Object.defineProperty(window, 'ipc'" <<<"$script")"
 
@@ -276,8 +276,10 @@ if [ -n "$icon" ]; then
 fi
 await_exit quit 10
 rules_kept quit
-grep -q '^bridge: dropped "": invoke key "not-the-invoke-key"' "$errors"
-check "a posted text with a wrong key is dropped and said so" "$(holds [ $? = 0 ])" \
+tr -d '\r' <"$errors" | grep -qx 'bridge: dropped "": an invoke key of 18 bytes is not this process.s key' &&
+  ! grep -q 'not-the-invoke-key' "$errors"
+check "a posted text with a wrong key is dropped and said so, by its length alone" \
+  "$(holds [ $? = 0 ])" \
   "$(head -c 300 "$errors" | tr '\n' '|')"
 
 # ---------------------------------------------------------------------------------------------

@@ -1,8 +1,10 @@
 // The web view half of WebWindow: settings, document-start scripts, the posted-message
 // channel, navigation and new-window policy, load events, the protocol hand-off and zoom.
 
+#include <cstring>
 #include <utility>
 
+#include "platform/document_script.h"
 #include "platform/linux/web_view/protocol.h"
 #include "platform/linux/web_view/web_engine.h"
 #include "platform/linux/web_view/web_extension/navigation_wire.h"
@@ -16,7 +18,7 @@ constexpr char message_handler[] = "ipc";
 // window.ipc for the top-level document: a frozen object whose postMessage hands its text to
 // the shell. The engine's handler is captured before any page script runs, so a page cannot
 // redirect the channel by replacing window.webkit afterwards.
-constexpr char ipc_script[] = R"js((function () {
+constexpr char ipc_script[] = R"js(  (function () {
   var handlers = window.webkit && window.webkit.messageHandlers;
   var handler = handlers && handlers.ipc;
   if (!handler) return;
@@ -30,7 +32,8 @@ constexpr char ipc_script[] = R"js((function () {
     writable: false,
     configurable: false
   });
-})();)js";
+  })();
+)js";
 
 // Whether two absolute addresses share scheme, host and port.
 bool same_origin(const char* a, const std::string& b) {
@@ -57,10 +60,33 @@ bool longer_than(JSCValue* text, std::size_t limit) {
   return longer;
 }
 
-void add_top_frame_script(WebKitUserContentManager* content, const char* source) {
+// The engine's pattern for the documents of `origin`: its scheme and host, for patterns carry
+// no port. Empty when the origin cannot be parsed.
+std::string allow_pattern(const std::string& origin) {
+  GUri* uri = g_uri_parse(origin.c_str(), G_URI_FLAGS_NONE, nullptr);
+  if (uri == nullptr) return {};
+  const char* host = g_uri_get_host(uri);
+  std::string pattern;
+  if (host != nullptr && *host != '\0') {
+    const bool literal = std::strchr(host, ':') != nullptr;  // an IPv6 address
+    pattern = std::string(g_uri_get_scheme(uri)) + "://" + (literal ? "[" : "") + host +
+              (literal ? "]" : "") + "/*";
+  }
+  g_uri_unref(uri);
+  return pattern;
+}
+
+// The document-start script, for top-level documents of `origin` only. The engine's allow-list
+// spares other hosts even the script's evaluation, but its patterns leave the port out: the
+// script's own guard turns away the service's host on another port.
+void add_document_start_script(WebKitUserContentManager* content, const std::string& origin,
+                               const std::string& source) {
+  const std::string pattern = allow_pattern(origin);
+  if (pattern.empty()) return;  // no document is of an origin that cannot be parsed
+  const char* const allow_list[] = {pattern.c_str(), nullptr};
   WebKitUserScript* script =
-      webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+      webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
 }
@@ -71,10 +97,10 @@ void WebWindow::build_view() {
   content_ = webkit_user_content_manager_new();
   g_signal_connect(content_, "script-message-received::ipc", G_CALLBACK(on_script_message), this);
   webkit_user_content_manager_register_script_message_handler(content_, message_handler);
-  add_top_frame_script(content_, ipc_script);
-  for (const std::string& source : description_.document_start_scripts) {
-    add_top_frame_script(content_, source.c_str());
-  }
+  add_document_start_script(
+      content_, description_.document_start_origin,
+      document_start_script(description_.document_start_origin, ipc_script,
+                            description_.document_start_scripts));
 
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings, FALSE);

@@ -3,9 +3,10 @@
 #include <string>
 #include <utility>
 
+#include "platform/document_script.h"
 #include "platform/windows/system/os_error.h"
 #include "platform/windows/system/text.h"
-#include "platform/windows/web_view/document_script.h"
+#include "platform/windows/web_view/ipc_script.h"
 #include "platform/windows/web_view/runtime_wait.h"
 #include "platform/windows/web_view/webview2/handler.h"
 #include "platform/windows/web_view/webview2/task_text.h"
@@ -225,7 +226,8 @@ Status EdgeWebView::watch_navigation() {
 }
 
 Status EdgeWebView::add_document_script(const std::function<bool()>& stopping) {
-  const std::wstring script = widen(document_start_script(description_.document_start_scripts));
+  const std::wstring script = widen(platform::document_start_script(
+      description_.document_start_origin, kIpcScript, description_.document_start_scripts));
   // The script is in place only once the runtime says so, and the first document must have it.
   struct Outcome {
     bool answered = false;

@@ -255,11 +255,11 @@ TEST(PostedMessage, TextsAreRefusedUnreadForTheirSizeOrKey) {
        "bridge: dropped a posted text of 16777217 bytes: bridge messages have at most 16777216 "
        "bytes"},
       {"a wrong key", head + R"(","__BRIDGE_INVOKE_KEY__":"Hx0.&[A=7r}Qd#b-9^Zq"})",
-       "bridge: dropped \"\": invoke key \"Hx0.&[A=7r}Qd#b-9^Zq\" is not this process's key"},
+       "bridge: dropped \"\": an invoke key of 20 bytes is not this process's key"},
       {"the key, not last", R"({"__BRIDGE_INVOKE_KEY__":")" + key + R"(","cmd":"c"})",
-       "bridge: dropped \"\": invoke key \"\" is not this process's key"},
-      {"not JSON", "not json", "bridge: dropped \"\": invoke key \"\" is not this process's key"},
-      {"empty text", "", "bridge: dropped \"\": invoke key \"\" is not this process's key"},
+       "bridge: dropped \"\": an invoke key of 0 bytes is not this process's key"},
+      {"not JSON", "not json", "bridge: dropped \"\": an invoke key of 0 bytes is not this process's key"},
+      {"empty text", "", "bridge: dropped \"\": an invoke key of 0 bytes is not this process's key"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -248,18 +248,17 @@ TEST(InvokeKeyCheck, ComparesByteForByte) {
   EXPECT_TRUE(invoke_key_matches("", ""));
 }
 
-TEST(InvokeKeyCheck, MismatchLineNamesTheReceivedKeyOnly) {
-  EXPECT_EQ(invoke_key_mismatch_line("wrong-key", "plugin:app|version"),
-            "bridge: dropped \"plugin:app|version\": invoke key \"wrong-key\" is not this "
+TEST(InvokeKeyCheck, MismatchLineNamesTheReceivedKeysLengthOnly) {
+  // A received value can hold the process's key, joined with a page's own header.
+  EXPECT_EQ(invoke_key_mismatch_line("MARK, " + std::string(kTestInvokeKey), "plugin:app|version"),
+            "bridge: dropped \"plugin:app|version\": an invoke key of 26 bytes is not this "
             "process's key");
-  // Whatever the page sent, the diagnostic stays one short line.
-  EXPECT_EQ(invoke_key_mismatch_line("a\nb\x01\xFF", "x\r\n"),
-            "bridge: dropped \"x\\r\\n\": invoke key \"a\\nb\\u0001\xEF\xBF\xBD\" is not this "
-            "process's key");
-  const std::string long_key(5000, 'k');
-  EXPECT_EQ(invoke_key_mismatch_line(long_key, "c"),
-            "bridge: dropped \"c\": invoke key \"" + std::string(64, 'k') +
-                "\"... (5000 bytes) is not this process's key");
+  EXPECT_EQ(invoke_key_mismatch_line("", "c"),
+            "bridge: dropped \"c\": an invoke key of 0 bytes is not this process's key");
+  // Whatever the page sent as the command, the diagnostic stays one short line.
+  EXPECT_EQ(invoke_key_mismatch_line("k2", "x\r\n\x01\xFF" + std::string(5000, 'c')),
+            "bridge: dropped \"x\\r\\n\\u0001\xEF\xBF\xBD" + std::string(59, 'c') +
+                "\"... (5005 bytes): an invoke key of 2 bytes is not this process's key");
 }
 
 }  // namespace
