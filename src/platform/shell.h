@@ -397,10 +397,13 @@ class Shell {
   virtual Result<std::unique_ptr<TrayIcon>> create_tray(TrayDescription description) = 0;
 
   // --- External opener (any thread; neither waits for the launched program)
-  // Opens the text with the handler the desktop associates with it; an existing folder is
-  // shown in the file manager.
+  // Opens the text with the handler the desktop associates with it: an address (a scheme and a
+  // colon) as the address it is, an absolute path as the file or folder it names (a folder in
+  // the file manager). A relative path fails with "not an absolute path or a URL: " + text and
+  // is never resolved against the working folder.
   virtual Status open_default(std::string_view text) = 0;
-  // Starts `program` with `text` as its one and only argument, never through a shell.
+  // Starts `program` with `text` as its one and only argument, never through a shell; a
+  // relative path fails as for open_default.
   virtual Status open_with(std::string_view text, std::string_view program) = 0;
 
   // --- Folders and process (any thread)

@@ -89,6 +89,22 @@ class OpenCommand(E2ETestCase):
         self.wait_quiet(run, doc, opened.at)
         self.assertEqual(sorted(expected), sorted(self.launched()))
 
+    def test_addresses_that_spell_a_local_folder_reach_the_browser(self):
+        # The working folder holds a folder "https:" with "dirtrap.example" in it, and a folder
+        # "etc" where the open command's path leads when it is read as a path from there.
+        work = self.folder / "work"
+        (work / "https:" / "dirtrap.example").mkdir(parents=True)
+        (self.folder / "etc").mkdir()
+        run = self.start_program("open_trap.html", cwd=work)
+        doc = self.wait_until_hooked(run).query["doc"]
+        opened = self.service.wait_for_report("opened", CASES_TIMEOUT, doc=doc)
+        self.assertEqual("resolved: null", opened.query["outcome"])
+        expected = [("browser", ["https://dirtrap.example/../../../etc"]),
+                    ("browser", ["https://dirtrap.example/"])]
+        self.handlers.wait_for_launches(len(expected), START_TIMEOUT)
+        self.wait_quiet(run, doc, opened.at)
+        self.assertEqual(expected, self.launched())
+
 
 class LaunchFloods(E2ETestCase):
     """A page that loops over launches starts a handful of programs: a burst of 4, then 2 a

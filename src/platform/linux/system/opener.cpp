@@ -1,7 +1,6 @@
 #include "platform/linux/system/opener.h"
 
 #include <gio/gio.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -9,6 +8,7 @@
 #include <string>
 
 #include "platform/linux/system/os_error.h"
+#include "support/open_target.h"
 
 namespace keymoor::platform::gtk {
 namespace {
@@ -18,14 +18,18 @@ struct GFreeDeleter {
 };
 using GText = std::unique_ptr<char, GFreeDeleter>;
 
-bool is_real_directory(const std::string& path) {
-  struct stat status {};
-  return lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-// The URI under which the desktop looks up a handler for the text.
+// The URI under which the desktop looks up a handler for the text. An address is that URI; only
+// an absolute path is looked up, and a path that names nothing is left for the launch to refuse.
 Result<std::string> uri_for(const std::string& text) {
-  if (is_real_directory(text) || (g_path_is_absolute(text.c_str()) && g_file_test(text.c_str(), G_FILE_TEST_EXISTS))) {
+  switch (support::classify_open_target(text, support::PathStyle::Posix)) {
+    case support::OpenTarget::Address:
+      return text;
+    case support::OpenTarget::RelativePath:
+      return fail(support::relative_path_refusal(text));
+    case support::OpenTarget::AbsolutePath:
+      break;
+  }
+  if (g_file_test(text.c_str(), G_FILE_TEST_EXISTS)) {
     GText canonical(realpath(text.c_str(), nullptr));
     if (canonical == nullptr) return std::unexpected(error_from_errno(errno));
     GError* error = nullptr;
@@ -50,6 +54,11 @@ Status open_default(std::string_view text) {
 }
 
 Status open_with(std::string_view text, std::string_view program) {
+  // The program would resolve a relative path against the working folder it inherits.
+  if (support::classify_open_target(text, support::PathStyle::Posix) ==
+      support::OpenTarget::RelativePath) {
+    return fail(support::relative_path_refusal(text));
+  }
   std::string program_text(program);
   std::string argument(text);
   char* argv[] = {program_text.data(), argument.data(), nullptr};

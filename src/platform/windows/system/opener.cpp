@@ -10,6 +10,7 @@
 #include "platform/windows/system/os_error.h"
 #include "platform/windows/system/system.h"
 #include "platform/windows/system/text.h"
+#include "support/open_target.h"
 #include "support/windows_argument.h"
 
 namespace keymoor::platform::windows {
@@ -89,6 +90,16 @@ Status shell_execute(const wchar_t* verb, const std::wstring& file,
 Status open_default(std::string_view text) {
   if (holds_nul(text)) return std::unexpected(os_error(ERROR_INVALID_PARAMETER));
   const std::wstring file = widen(text);
+  // An address is never looked up as a file: the file system would normalise the ".." of
+  // "https://host/../../Windows" away and find a folder of the working folder's drive.
+  switch (support::classify_open_target(text, support::PathStyle::Windows)) {
+    case support::OpenTarget::Address:
+      return shell_execute(nullptr, file, nullptr);
+    case support::OpenTarget::RelativePath:
+      return fail(support::relative_path_refusal(text));
+    case support::OpenTarget::AbsolutePath:
+      break;
+  }
   if (is_real_directory(file)) {
     if (show_in_file_manager(file)) return {};
     return shell_execute(L"explore", file, nullptr);
@@ -99,6 +110,11 @@ Status open_default(std::string_view text) {
 Status open_with(std::string_view text, std::string_view program) {
   if (holds_nul(text) || holds_nul(program)) {
     return std::unexpected(os_error(ERROR_INVALID_PARAMETER));
+  }
+  // The program would resolve a relative path against the working folder it inherits.
+  if (support::classify_open_target(text, support::PathStyle::Windows) ==
+      support::OpenTarget::RelativePath) {
+    return fail(support::relative_path_refusal(text));
   }
   const std::wstring parameters = widen(support::quote_windows_argument(text));
   return shell_execute(nullptr, widen(program), &parameters);

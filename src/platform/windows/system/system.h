@@ -12,13 +12,17 @@
 // Failures carry the system's message followed by " (os error N)" unless said otherwise.
 namespace keymoor::platform::windows {
 
-// An existing folder (not a link or junction) is shown in a file-manager window; anything else
-// goes to the handler the system associates with it. Returns once the launch, not the launched
+// An address (a scheme of two letters or more and a colon) goes as it stands to the handler of
+// its scheme, never looked up as a file; an absolute path to an existing folder (not a link or
+// junction) is shown in a file-manager window, any other to the handler the system associates
+// with it; a relative path is refused with "not an absolute path or a URL: " and the text,
+// never resolved against the working folder. Returns once the launch, not the launched
 // program, is done; never shows an error box of its own. Initialises COM (apartment-threaded)
 // on the calling thread for a folder and leaves it initialised.
 Status open_default(std::string_view text);
 // Starts `program` (a path, or a name the system finds) with `text` as its single argument,
-// quoted by the C runtime's convention; no command interpreter reads it.
+// quoted by the C runtime's convention; no command interpreter reads it. A relative path is
+// refused as by open_default.
 Status open_with(std::string_view text, std::string_view program);
 
 // The user's known folder; Font and Runtime, which Windows lacks, fail with "unknown path".
