@@ -345,8 +345,17 @@ int open(const std::string& url, const std::string& folder, const std::string& a
   print("open.nul", outcome(win::open_default(std::string("C:\\windows\0x", 12))));
   print("open.folder", outcome(win::open_default(folder)));
   print("open.folder_window", close_folder_window(folder) ? "1" : "0");
+  // From the folder's parent, an address whose text, read as a path, leads to the folder.
+  const std::size_t last = folder.find_last_of('\\');
+  const std::string name = folder.substr(last + 1);
+  SetCurrentDirectoryW(win::widen(folder.substr(0, last)).c_str());
+  print("open.address_over_folder",
+        outcome(win::open_default("https://dirtrap.example/../../" + name)));
+  print("open.address_over_folder_window", close_folder_window(folder) ? "1" : "0");
+  print("open.relative", outcome(win::open_default(name)));
+  print("open_with.relative", outcome(win::open_with(name, argv_probe)));
   print("open_with.missing_program",
-        outcome(win::open_with("x", "C:\\no\\such\\dir\\program.exe")));
+        outcome(win::open_with("https://x.example/", "C:\\no\\such\\dir\\program.exe")));
   environment_rules();
   launch_named_program(argv_probe, argument_file);
   return 0;

@@ -156,6 +156,14 @@ check "open a missing file" "$(value open.missing_file)" "error:2"
 check "open a text with a NUL" "$(value open.nul)" "error:87"
 check "open an existing folder" "$(value open.folder)" ok
 check "a file-manager window showed the folder" "$(value open.folder_window)" 1
+check "open an address that spells a path to the folder" "$(value open.address_over_folder)" \
+  "error:not opened: the address also names a local file or folder: https://dirtrap.example/../../keymoor-open-folder"
+check "no file-manager window showed the folder for the address" \
+  "$(value open.address_over_folder_window)" 0
+check "open a relative path" "$(value open.relative)" \
+  "error:not an absolute path or a URL: keymoor-open-folder"
+check "open a relative path with a named program" "$(value open_with.relative)" \
+  "error:not an absolute path or a URL: keymoor-open-folder"
 check "open with a missing program" "$(value open_with.missing_program)" "error:3"
 for key in empty_name equals_in_name nul_in_name nul_in_value; do
   check "environment: $key" "$(value "env.$key")" rejected

@@ -90,10 +90,17 @@ Status shell_execute(const wchar_t* verb, const std::wstring& file,
 Status open_default(std::string_view text) {
   if (holds_nul(text)) return std::unexpected(os_error(ERROR_INVALID_PARAMETER));
   const std::wstring file = widen(text);
-  // An address is never looked up as a file: the file system would normalise the ".." of
-  // "https://host/../../Windows" away and find a folder of the working folder's drive.
+  // An address is never looked up as a file here. The shell itself, though, may read it as a
+  // path relative to the working folder before it takes it for an address (Wine's does), and
+  // a path's ".." segments are taken away before any name is looked at, "https:" with them:
+  // "https://host/../../Windows" can name a local folder. Such an address is refused rather
+  // than left for the shell to open in its local reading.
   switch (support::classify_open_target(text, support::PathStyle::Windows)) {
     case support::OpenTarget::Address:
+      if (GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        return fail("not opened: the address also names a local file or folder: " +
+                    std::string(text));
+      }
       return shell_execute(nullptr, file, nullptr);
     case support::OpenTarget::RelativePath:
       return fail(support::relative_path_refusal(text));

@@ -13,7 +13,9 @@
 namespace keymoor::platform::windows {
 
 // An address (a scheme of two letters or more and a colon) goes as it stands to the handler of
-// its scheme, never looked up as a file; an absolute path to an existing folder (not a link or
+// its scheme, unless its text, read as a path from the working folder, names a local file or
+// folder ("not opened: the address also names a local file or folder: " and the text); an
+// absolute path to an existing folder (not a link or
 // junction) is shown in a file-manager window, any other to the handler the system associates
 // with it; a relative path is refused with "not an absolute path or a URL: " and the text,
 // never resolved against the working folder. Returns once the launch, not the launched
