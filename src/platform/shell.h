@@ -309,6 +309,9 @@ class Window {
   // whether to call it.
   virtual Status show() = 0;
   virtual Status hide() = 0;
+  // Brings a minimised window back in the state it had before (maximised or not); nothing for
+  // a window that is not minimised. The core decides whether to call it.
+  virtual Status restore() = 0;
   // Asks the system to make this the foreground window; false when the system refused.
   virtual Result<bool> set_foreground() = 0;
   // Works around a foreground lock (on Windows a press and release of the Alt key); a no-op

@@ -38,9 +38,8 @@ Status create_tray(app::Application& application) {
 void show_and_focus_main_window(app::Application& application) {
   platform::Window* window = application.window(window::main_label);
   if (!window) return;
-  // Both are best effort: the user can always reach the window by other means.
-  (void)window::show_window(*window);
-  (void)window::focus_window(*window);
+  // Best effort: the user can always reach the window by other means.
+  (void)window::bring_forward(*window);
 }
 
 void handle_menu_event(app::Application& application, std::string_view item_id) {

@@ -94,10 +94,9 @@ Status show_window(platform::Window& window) {
   return window.show();
 }
 
-Status focus_window(platform::Window& window) {
-  auto flags = window.flags();
-  if (!flags) return std::unexpected(flags.error());
-  if (!flags->visible || flags->minimized || flags->focused) return {};
+namespace {
+
+Status take_foreground(platform::Window& window) {
   auto accepted = window.set_foreground();
   if (!accepted) return std::unexpected(accepted.error());
   if (*accepted) return {};
@@ -105,6 +104,31 @@ Status focus_window(platform::Window& window) {
   // The second answer is not checked: there is nothing more to try.
   (void)window.set_foreground();
   return {};
+}
+
+}  // namespace
+
+Status focus_window(platform::Window& window) {
+  auto flags = window.flags();
+  if (!flags) return std::unexpected(flags.error());
+  if (!flags->visible || flags->minimized || flags->focused) return {};
+  return take_foreground(window);
+}
+
+Status bring_forward(platform::Window& window) {
+  auto flags = window.flags();
+  if (!flags) return std::unexpected(flags.error());
+  if (!flags->visible) {
+    if (Status shown = window.show(); !shown) return shown;
+  }
+  if (flags->minimized) {
+    // The window reports itself restored only once the desktop has done it, so the foreground
+    // request follows without asking again.
+    if (Status restored = window.restore(); !restored) return restored;
+  } else if (flags->visible && flags->focused) {
+    return {};
+  }
+  return take_foreground(window);
 }
 
 }  // namespace keymoor::window

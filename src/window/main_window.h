@@ -26,4 +26,9 @@ Status show_window(platform::Window& window);
 // retry after working around the system's foreground lock.
 Status focus_window(platform::Window& window);
 
+// What the user asks for with "Show Keymoor", a double click on the icon or a second start of
+// the program: the window shown when hidden, restored when minimised, then brought to the
+// foreground as by focus_window.
+Status bring_forward(platform::Window& window);
+
 }  // namespace keymoor::window

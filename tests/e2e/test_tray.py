@@ -1,7 +1,6 @@
 """The notification-area icon: it docks, shows "Keymoor" on hover, offers "Show Keymoor" and
-"Quit", and brings the window to the front without ever restoring a minimised one."""
+"Quit", and brings the window to the front, restoring it when it is minimised."""
 
-import time
 import unittest
 
 from harness import STEP_TIMEOUT, E2ETestCase
@@ -65,7 +64,7 @@ class Tray(E2ETestCase):
         self.assertEqual([], self.launched())
 
     def test_show_keymoor(self):
-        run, doc = self.start_and_dock()
+        run, _ = self.start_and_dock()
         d = self.display
         window = run.main_window()
         with self.subTest("behind another window: comes to the front"):
@@ -73,15 +72,15 @@ class Tray(E2ETestCase):
             run.choose_from_tray_menu(0)
             self.assert_in_front(run, other)
 
-        with self.subTest("minimised: stays minimised"):
+        with self.subTest("minimised: restored and brought to the front"):
             d.tool("xdotool", "windowminimize", str(window))
             d.wait(lambda: d.wm_state(window) == "Iconic", STEP_TIMEOUT,
                    "the window to be minimised")
-            since = time.monotonic()
             run.choose_from_tray_menu(0)
-            self.wait_quiet(run, doc, since)
-            self.assertEqual("Iconic", d.wm_state(window))
-            self.assertIn("_NET_WM_STATE_HIDDEN", d.net_wm_state(window))
+            d.wait(lambda: d.wm_state(window) == "Normal", STEP_TIMEOUT,
+                   "the window to be restored")
+            self.assert_in_front(run, other)
+            self.assertNotIn("_NET_WM_STATE_HIDDEN", d.net_wm_state(window))
 
     def test_double_click_brings_the_window_to_the_front(self):
         run, _ = self.start_and_dock()

@@ -135,6 +135,13 @@ Status FakeWindow::hide() {
   return {};
 }
 
+Status FakeWindow::restore() {
+  if (auto s = require_alive(); !s) return s;
+  record("restore " + description_.label);
+  state_flags.minimized = false;
+  return {};
+}
+
 Result<bool> FakeWindow::set_foreground() {
   if (auto s = require_alive(); !s) return std::unexpected(s.error());
   record("set_foreground " + description_.label);

@@ -66,13 +66,14 @@ TEST(Tray, OtherEventsAndEntriesDoNothing) {
   EXPECT_EQ(f.shell.run_until_idle(), testing::FakeShell::still_running);
 }
 
-TEST(Tray, ShowEntryLeavesAMinimisedWindowMinimised) {
+TEST(Tray, ShowEntryRestoresAMinimisedWindowAndBringsItForward) {
   TrayFixture f;
   f.window().state_flags.minimized = true;
   f.tray().activate_menu_item("show");
-  EXPECT_TRUE(f.state->calls.empty());
-  f.window().state_flags.minimized = false;
-  f.tray().activate_menu_item("show");
+  EXPECT_EQ(f.state->calls, (std::vector<std::string>{"restore main", "set_foreground main"}));
+  f.state->calls.clear();
+  f.window().state_flags.focused = false;
+  f.tray().raise({.kind = TrayEvent::Kind::DoubleClick});
   EXPECT_EQ(f.state->calls, std::vector<std::string>{"set_foreground main"});
 }
 

@@ -147,5 +147,44 @@ TEST(ShowAndFocus, FollowTheWindowsState) {
   }
 }
 
+TEST(BringForward, ShowsRestoresAndFocusesWhatNeedsIt) {
+  struct Case {
+    const char* name;
+    platform::WindowFlags flags;
+    int refusals;
+    std::vector<std::string> calls;
+  };
+  platform::WindowFlags hidden;
+  hidden.visible = false;
+  platform::WindowFlags minimised;
+  minimised.minimized = true;
+  platform::WindowFlags minimised_in_front = minimised;
+  minimised_in_front.focused = true;
+  platform::WindowFlags in_front;
+  in_front.focused = true;
+  const Case cases[] = {
+      {"hidden: shown, then brought to the front", hidden, 0,
+       {"show main", "set_foreground main"}},
+      {"minimised: restored, then brought to the front", minimised, 0,
+       {"restore main", "set_foreground main"}},
+      {"minimised while it had the focus: restored and brought to the front",
+       minimised_in_front, 0, {"restore main", "set_foreground main"}},
+      {"minimised, the foreground refused once", minimised, 1,
+       {"restore main", "set_foreground main", "nudge_foreground_lock", "set_foreground main"}},
+      {"already in front: nothing", in_front, 0, {}},
+      {"behind another window", platform::WindowFlags{}, 0, {"set_foreground main"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto state = std::make_shared<testing::FakeState>();
+    testing::FakeWindow w(state, platform::WindowDescription{.label = "main"});
+    w.state_flags = c.flags;
+    state->foreground_refusals = c.refusals;
+    EXPECT_TRUE(bring_forward(w));
+    EXPECT_EQ(state->calls, c.calls);
+    EXPECT_FALSE(w.state_flags.minimized);
+  }
+}
+
 }  // namespace
 }  // namespace keymoor::window

@@ -331,6 +331,12 @@ Status WebWindow::hide() {
   return {};
 }
 
+Status WebWindow::restore() {
+  if (auto alive = check_alive(); !alive) return alive;
+  gtk_window_deiconify(GTK_WINDOW(window_));
+  return {};
+}
+
 Result<bool> WebWindow::set_foreground() {
   if (auto alive = check_alive(); !alive) return std::unexpected(alive.error());
   // With the server's current time the window manager does not take the request for a stale

@@ -51,6 +51,7 @@ class WebWindow final : public platform::Window {
   Result<PhysicalRect> webview_bounds() const override;
   Status show() override;
   Status hide() override;
+  Status restore() override;
   Result<bool> set_foreground() override;
   Status nudge_foreground_lock() override;
   Status set_maximized(bool maximized) override;

@@ -255,6 +255,14 @@ Status Win32Window::hide() {
   return {};
 }
 
+Status Win32Window::restore() {
+  if (Status alive = check_alive(); !alive) return alive;
+  // SW_RESTORE brings back the placement the window had before it was minimised, maximised
+  // included; the answer is the earlier visibility, not a failure.
+  if (IsIconic(window_)) ShowWindow(window_, SW_RESTORE);
+  return {};
+}
+
 Result<bool> Win32Window::set_foreground() {
   if (Status alive = check_alive(); !alive) return std::unexpected(alive.error());
   return SetForegroundWindow(window_) != FALSE;

@@ -63,6 +63,7 @@ class Win32Window final : public platform::Window {
   Result<PhysicalRect> webview_bounds() const override;
   Status show() override;
   Status hide() override;
+  Status restore() override;
   Result<bool> set_foreground() override;
   Status nudge_foreground_lock() override;
   Status set_maximized(bool maximized) override;
