@@ -7,6 +7,8 @@
 #   share/icons/hicolor/<N>x<N>/apps/<identifier>.png     the padlock, N = 16, 24, 32, 48, 64,
 #                                                         128 and 256
 #   share/metainfo/<identifier>.metainfo.xml              the AppStream description
+#   share/man/man1/keymoor.1.gz                           the manual page
+#   share/doc/keymoor/copyright, changelog.gz             the terms and the history
 #
 #   keymoor_linux_install(<program> <extension>)
 #       adds the rules for the two targets and the files made for the desktop. Call it in the
@@ -74,6 +76,30 @@ function(_keymoor_install_desktop_files program)
           DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
 endfunction()
 
+# The manual page and the package's documents, the compressed ones as Debian compresses them:
+# at the highest level and without the file's name or time, so that two builds agree.
+function(_keymoor_install_documents)
+  set(sources "${PROJECT_SOURCE_DIR}/packaging/linux")
+  find_program(KEYMOOR_GZIP gzip REQUIRED)
+  set(dir "${CMAKE_CURRENT_BINARY_DIR}/keymoor_documents")
+  configure_file("${sources}/keymoor.1.in" "${dir}/keymoor.1" @ONLY)
+  configure_file("${sources}/changelog" "${dir}/changelog" COPYONLY)
+  set(compressed)
+  foreach(file IN ITEMS keymoor.1 changelog)
+    add_custom_command(
+      OUTPUT "${dir}/${file}.gz"
+      COMMAND "${KEYMOOR_GZIP}" -9 -n -c "${dir}/${file}" > "${dir}/${file}.gz"
+      DEPENDS "${dir}/${file}"
+      COMMENT "Compressing ${file}"
+      VERBATIM)
+    list(APPEND compressed "${dir}/${file}.gz")
+  endforeach()
+  add_custom_target(keymoor_documents ALL DEPENDS ${compressed})
+  install(FILES "${dir}/keymoor.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+  install(FILES "${sources}/copyright" "${dir}/changelog.gz"
+          DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/keymoor")
+endfunction()
+
 function(keymoor_linux_install program extension)
   foreach(target IN ITEMS "${program}" "${extension}")
     if(NOT TARGET "${target}")
@@ -86,4 +112,5 @@ function(keymoor_linux_install program extension)
           PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
   _keymoor_install_icons()
   _keymoor_install_desktop_files("${program}")
+  _keymoor_install_documents()
 endfunction()

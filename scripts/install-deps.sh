@@ -10,7 +10,7 @@ packages=(
   bubblewrap xdg-dbus-proxy
   xvfb xauth openbox trayer xdotool x11-utils imagemagick python3 procps tesseract-ocr nodejs
   # the Debian package (dpkg-shlibdeps is in dpkg-dev, below) and the checks of what it installs
-  desktop-file-utils appstream
+  desktop-file-utils appstream lintian
   # the Windows cross build and its tests under Wine
   g++-mingw-w64-x86-64-posix wine wine64 fonts-wine icoutils python3-pefile
   dpkg-dev unicode-data python3-six perl

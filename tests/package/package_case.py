@@ -44,6 +44,9 @@ def installed_files(libdir: str) -> set[str]:
         f"{libdir}/keymoor/web-extensions/libkeymoor_web_extension.so",
         f"share/applications/{app}.desktop",
         f"share/metainfo/{app}.metainfo.xml",
+        "share/man/man1/keymoor.1.gz",
+        "share/doc/keymoor/copyright",
+        "share/doc/keymoor/changelog.gz",
     }
     files |= {f"share/icons/hicolor/{n}x{n}/apps/{app}.png" for n in ICON_SIZES}
     return files

@@ -1,7 +1,8 @@
 """The Debian package, made by CPack from the end-to-end build, installed with apt as a user
 installs a downloaded package, run, and removed again.
 
-The package must hold the installation's files and no others, stripped; its installed program
+The package must hold the installation's files and no others, stripped, and pass Debian's
+package checks (lintian) without an error or a warning; its installed program
 loads the service's page and answers "deb" to "plugin:app|bundle_type"; `apt-get remove
 --purge` must leave none of its files. Installing needs root: as another user, or when the
 machine has a package named keymoor already (which the test would replace), the test is skipped
@@ -38,7 +39,7 @@ def package_known(name: str) -> bool:
 def why_not_runnable() -> str | None:
     if os.geteuid() != 0:
         return "installing a package needs root"
-    for tool in ("apt-get", "dpkg", "dpkg-deb", "dpkg-query", "readelf"):
+    for tool in ("apt-get", "dpkg", "dpkg-deb", "dpkg-query", "readelf", "lintian"):
         if shutil.which(tool) is None:
             return f"{tool} is not installed"
     if package_known(PACKAGE):
@@ -121,9 +122,18 @@ class DebPackage(InstallationChecks, InstalledProgramCase):
             self.assertNotIn(" .symtab ", sections, elf)
             self.assertNotIn(" .debug_info ", sections, elf)
 
+    def check_lintian(self, deb: pathlib.Path) -> None:
+        """Debian's package checks find no error and no warning."""
+        done = subprocess.run(["lintian", "--fail-on", "error,warning", str(deb)],
+                              capture_output=True, text=True, timeout=300)
+        print(done.stdout, end="")
+        tags = [line for line in done.stdout.splitlines() if line.startswith(("E:", "W:"))]
+        self.assertEqual((0, []), (done.returncode, tags), done.stderr[-2000:])
+
     def test_install_run_and_remove(self):
         deb = self.build_package()
         self.check_contents(deb)
+        self.check_lintian(deb)
 
         run_tool(["apt-get", "install", "-y", "--no-install-recommends", *APT_LOCK, str(deb)],
                  timeout=300, env=APT_ENV)
