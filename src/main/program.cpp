@@ -22,6 +22,7 @@ int run_program() {
     }
     return tray::create_tray(application);
   });
+  builder.later_start(tray::show_and_focus_main_window);
   return startup::run(std::move(builder),
                       startup::Platform{platform::create_shell, platform::run_on_thread_with_stack},
                       std::cerr);

@@ -32,6 +32,11 @@ Builder& Builder::setup(SetupHook hook) {
   return *this;
 }
 
+Builder& Builder::later_start(LaterStartHook hook) {
+  later_start_ = std::move(hook);
+  return *this;
+}
+
 std::vector<app::Plugin> built_in_plugins() {
   std::vector<app::Plugin> plugins;
   plugins.push_back(plugins::path_plugin());
@@ -80,6 +85,17 @@ int run(Builder builder, const Platform& platform, std::ostream& err) {
   // The engine takes its folders with the first web view.
   keep_web_data(native, built->value().identifier, err);
 
+  // One program per profile: a later start hands over to the running one and ends here. The
+  // running one hears of it only while its loop runs, when `running` is set.
+  app::Application* running = nullptr;
+  if (auto folders = web_data_folders(native, built->value().identifier)) {
+    auto claim = native.claim_profile(folders->data, [&running, hook = builder.later_start_] {
+      if (running != nullptr && hook) hook(*running);
+    });
+    if (!claim) return fatal(claim.error());
+    if (*claim == platform::ProfileClaim::HandedOver) return 0;
+  }
+
   auto invoke_key = make_invoke_key(native);
   if (!invoke_key) return fatal(invoke_key.error());
 
@@ -106,13 +122,16 @@ int run(Builder builder, const Platform& platform, std::ostream& err) {
   }
 
   SetupHook setup = std::move(builder.setup_);
-  return native.run([&] {
+  running = &application;
+  const int status = native.run([&] {
     if (!setup) return;
     if (Status done = setup(application); !done) {
       err << "Failed to setup app: " << done.error().message << '\n';
       application.abort(fatal_status);
     }
   });
+  running = nullptr;
+  return status;
 }
 
 }  // namespace keymoor::startup

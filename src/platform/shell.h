@@ -230,6 +230,12 @@ struct WindowEvent {
   bool prevent_close = false;
 };
 
+// What a start of the program is to its user profile.
+enum class ProfileClaim : std::uint8_t {
+  First,       // the profile's program: it runs
+  HandedOver,  // the profile's program runs already and has heard of this start
+};
+
 struct WindowDescription {
   std::string label;
   std::string url;  // loaded once the web view exists
@@ -390,6 +396,15 @@ class Shell {
   // (Windows' web view runtime, which keeps its caches inside it) the shell only remembers
   // `data` for the web views it creates.
   virtual Status keep_web_data(const WebDataFolders& folders) = 0;
+
+  // --- One program per user profile
+  // Main thread, once, after keep_web_data and before any window or tray icon. Where the
+  // platform keeps one program per profile (Linux), the first program of `data_folder` holds
+  // the profile until it ends and is told of every later start through `on_later_start`, on
+  // the main thread; a later start makes the first one hear of it and gets HandedOver, and
+  // fails when no program answers. Everywhere else, and where nothing can be held, First.
+  virtual Result<ProfileClaim> claim_profile(std::string_view data_folder,
+                                             std::function<void()> on_later_start) = 0;
 
   // --- Monitors and cursor
   virtual Result<std::vector<Monitor>> monitors() const = 0;

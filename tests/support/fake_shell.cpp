@@ -372,6 +372,15 @@ Status FakeShell::keep_web_data(const platform::WebDataFolders& folders) {
   return {};
 }
 
+Result<platform::ProfileClaim> FakeShell::claim_profile(std::string_view data_folder,
+                                                        std::function<void()> on_later_start) {
+  state_->calls.push_back("claim_profile " + std::string(data_folder));
+  if (const auto* failure = std::get_if<std::string>(&state_->profile_claim)) return fail(*failure);
+  const auto claim = std::get<platform::ProfileClaim>(state_->profile_claim);
+  if (claim == platform::ProfileClaim::First) state_->on_later_start = std::move(on_later_start);
+  return claim;
+}
+
 Result<std::vector<platform::Monitor>> FakeShell::monitors() const { return state_->monitors; }
 
 Result<std::optional<platform::Monitor>> FakeShell::primary_monitor() const {

@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "platform/shell.h"
@@ -53,6 +54,8 @@ struct FakeState {
   std::optional<std::string> random_failure;
   std::optional<std::string> environment_failure;
   std::optional<std::string> web_data_failure;  // keep_web_data refuses with this text
+  // What claim_profile answers; an error when it holds a text.
+  std::variant<platform::ProfileClaim, std::string> profile_claim = platform::ProfileClaim::First;
   std::set<platform::KnownFolder> missing_folders;
   std::optional<std::string> current_folder_failure;
   // set_foreground answers false this many times before it succeeds.
@@ -63,6 +66,7 @@ struct FakeState {
   std::vector<Launch> launches;
   std::map<std::string, std::string> environment;
   std::optional<platform::WebDataFolders> web_data;  // what keep_web_data accepted
+  std::function<void()> on_later_start;  // what the first program of the profile was given
   std::map<std::string, std::vector<std::string>> scripts;  // by window label
   std::optional<int> exit_code;
 
@@ -197,6 +201,8 @@ class FakeShell final : public platform::Shell {
       platform::WindowDescription description) override;
   Result<platform::FrameInsets> decoration_frame(double scale_factor) const override;
   Status keep_web_data(const platform::WebDataFolders& folders) override;
+  Result<platform::ProfileClaim> claim_profile(std::string_view data_folder,
+                                               std::function<void()> on_later_start) override;
   Result<std::vector<platform::Monitor>> monitors() const override;
   Result<std::optional<platform::Monitor>> primary_monitor() const override;
   Result<platform::CursorPosition> cursor_position() const override;

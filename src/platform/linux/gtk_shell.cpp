@@ -73,6 +73,11 @@ Status GtkShell::keep_web_data(const WebDataFolders& folders) {
   return {};
 }
 
+Result<ProfileClaim> GtkShell::claim_profile(std::string_view data_folder,
+                                             std::function<void()> on_later_start) {
+  return ProfileLock::take(data_folder, std::move(on_later_start), profile_lock_);
+}
+
 // On X11 the frame belongs to the window manager, and its size is known only to it. The
 // estimate is what the window manager itself announces for a window that is not mapped yet
 // (_NET_REQUEST_FRAME_EXTENTS); it is in device pixels and does not grow with the toolkit's

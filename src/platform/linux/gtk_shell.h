@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/linux/loop/main_queue.h"
+#include "platform/linux/system/profile_lock.h"
 #include "platform/linux/web_view/web_engine.h"
 #include "platform/linux/web_view/web_sandbox.h"
 #include "platform/shell.h"
@@ -32,6 +33,8 @@ class GtkShell final : public Shell {
   Result<std::unique_ptr<Window>> create_window(WindowDescription description) override;
   Result<FrameInsets> decoration_frame(double scale_factor) const override;
   Status keep_web_data(const WebDataFolders& folders) override;
+  Result<ProfileClaim> claim_profile(std::string_view data_folder,
+                                     std::function<void()> on_later_start) override;
 
   // --- Monitors and cursor
   Result<std::vector<Monitor>> monitors() const override;
@@ -59,6 +62,7 @@ class GtkShell final : public Shell {
   Result<std::unique_ptr<SandboxTrial>> sandbox_trial_;
   std::unique_ptr<WebEngine> engine_;
   std::optional<WebDataFolders> web_data_;  // nothing: pages' state stays in memory
+  std::unique_ptr<ProfileLock> profile_lock_;
   int exit_code_ = 0;
   bool quit_requested_ = false;
   bool running_ = false;

@@ -35,6 +35,11 @@ class Win32Shell final : public Shell {
   Result<std::unique_ptr<Window>> create_window(WindowDescription description) override;
   Result<FrameInsets> decoration_frame(double scale_factor) const override;
   Status keep_web_data(const WebDataFolders& folders) override;
+  // Always First: the runtime runs one browser process per data folder, which every program
+  // on the folder shares, so a second program loses nothing of the first's.
+  Result<ProfileClaim> claim_profile(std::string_view, std::function<void()>) override {
+    return ProfileClaim::First;
+  }
 
   // --- Monitors and cursor
   Result<std::vector<Monitor>> monitors() const override;

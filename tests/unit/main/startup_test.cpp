@@ -38,6 +38,12 @@ startup::Builder program_builder() {
   return builder;
 }
 
+// The fake's record of the claim on the profile of the user's data folder.
+std::string profile_claim_call() {
+  const std::string separator(plugins::path_separator(plugins::native_path_style()));
+  return "claim_profile /home/fake/folder-4" + separator + app::build_manifest().value().identifier;
+}
+
 struct Outcome {
   int status;
   std::string err;
@@ -77,7 +83,7 @@ TEST(Startup, InitialisesPluginsInOrderThenCreatesWindowThenTray) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(initialised, std::vector<std::string>{"shell"});
-  std::vector<std::string> expected{"create_shell", "run", "create_window main",
+  std::vector<std::string> expected{"create_shell", profile_claim_call(), "run", "create_window main",
                                     "create_tray 4242-1", "quit 0", "remove_tray 4242-1",
                                     "hide main", "destroy_window main"};
   EXPECT_EQ(state->calls, expected);
@@ -190,7 +196,7 @@ TEST(Startup, AFailingPluginSetupIsFatal) {
   Outcome run = run_program(state, std::move(builder));
   EXPECT_EQ(run.status, 101);
   EXPECT_EQ(run.err, "running the application failed: invalid regex (\n");
-  EXPECT_EQ(state->calls, std::vector<std::string>{"create_shell"});
+  EXPECT_EQ(state->calls, (std::vector<std::string>{"create_shell", profile_claim_call()}));
 }
 
 TEST(Startup, WebViewDataThatCannotBeKeptCostsOneLineAndNotTheStart) {
@@ -235,6 +241,40 @@ TEST(Startup, WebViewDataThatCannotBeKeptCostsOneLineAndNotTheStart) {
     EXPECT_EQ(state->web_data, c.web_data);
     EXPECT_NE(std::ranges::find(state->calls, "create_window main"), state->calls.end());
   }
+}
+
+TEST(Startup, ALaterStartOnTheProfileHandsOverAndTheRunningProgramComesForward) {
+  const std::string claimed = profile_claim_call();
+  auto later = std::make_shared<FakeState>();
+  later->profile_claim = platform::ProfileClaim::HandedOver;
+  Outcome handed = run_program(later);
+  EXPECT_EQ(handed.status, 0);
+  EXPECT_EQ(handed.err, "");
+  EXPECT_EQ(later->calls, (std::vector<std::string>{"create_shell", claimed}))
+      << "nothing is made: no window, no tray, no loop";
+
+  auto first = std::make_shared<FakeState>();
+  startup::Builder builder = program_builder();
+  builder.later_start(tray::show_and_focus_main_window);
+  std::vector<std::string> answered;
+  first->user_actions.push_back([&] {
+    testing::FakeWindow& window = *first->window("main");
+    window.state_flags.minimized = true;
+    window.state_flags.focused = false;
+    first->calls.clear();
+    first->on_later_start();
+    answered = first->calls;
+    first->only_tray()->activate_menu_item("quit");
+  });
+  EXPECT_EQ(run_program(first, std::move(builder)).status, 0);
+  EXPECT_EQ(answered, (std::vector<std::string>{"restore main", "set_foreground main"}));
+
+  auto stuck = std::make_shared<FakeState>();
+  stuck->profile_claim = std::string("another Keymoor runs on this profile (/p) and does not answer");
+  Outcome refused = run_program(stuck);
+  EXPECT_EQ(refused.status, 101);
+  EXPECT_EQ(refused.err, "running the application failed: another Keymoor runs on this profile "
+                         "(/p) and does not answer\n");
 }
 
 TEST(RuntimeFolder, OnlyAFixedRuntimeWithAKnownExecutableFolderSetsTheVariable) {
