@@ -83,9 +83,10 @@ TEST(Startup, InitialisesPluginsInOrderThenCreatesWindowThenTray) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(initialised, std::vector<std::string>{"shell"});
-  std::vector<std::string> expected{"create_shell", profile_claim_call(), "run", "create_window main",
-                                    "create_tray 4242-1", "quit 0", "remove_tray 4242-1",
-                                    "hide main", "destroy_window main"};
+  std::vector<std::string> expected{"create_shell",       profile_claim_call(), "run",
+                                    "create_window main", "create_tray 4242-1", "quit 0",
+                                    "remove_tray 4242-1", "hide main",
+                                    "destroy_window main"};
   EXPECT_EQ(state->calls, expected);
   EXPECT_TRUE(state->environment.empty()) << "the shipped manifest sets no runtime folder";
 }
@@ -270,7 +271,8 @@ TEST(Startup, ALaterStartOnTheProfileHandsOverAndTheRunningProgramComesForward) 
   EXPECT_EQ(answered, (std::vector<std::string>{"restore main", "set_foreground main"}));
 
   auto stuck = std::make_shared<FakeState>();
-  stuck->profile_claim = std::string("another Keymoor runs on this profile (/p) and does not answer");
+  stuck->profile_claim =
+      std::string("another Keymoor runs on this profile (/p) and does not answer");
   Outcome refused = run_program(stuck);
   EXPECT_EQ(refused.status, 101);
   EXPECT_EQ(refused.err, "running the application failed: another Keymoor runs on this profile "
