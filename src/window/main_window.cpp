@@ -79,7 +79,9 @@ Result<platform::Window*> create_main_window(app::Application& application) {
   if (*primary) {
     auto frame = shell.decoration_frame((*primary)->scale_factor);
     if (!frame) return std::unexpected(frame.error());
-    description.position = centre_on_work_area(**primary, *frame, description.inner_size);
+    const Placement placement = place_on_work_area(**primary, *frame, description.inner_size);
+    description.position = placement.position;
+    description.inner_size = placement.client;
   }
 
   auto window = shell.create_window(std::move(description));

@@ -15,7 +15,8 @@ inline constexpr platform::LogicalSize main_inner_size{1200, 800};
 // the navigation rule and page-load hook attached. `position` is left to the caller.
 platform::WindowDescription main_window_description(app::Application& application);
 
-// Creates the main window, centred on the primary monitor's work area, and registers it.
+// Creates the main window, centred on the primary monitor's work area (its client area made
+// smaller where the frame would not fit), and registers it.
 Result<platform::Window*> create_main_window(app::Application& application);
 
 // Makes a hidden window visible. A window that is already visible (minimised or not) is left

@@ -121,8 +121,8 @@ options.additional_browser_arguments;--disable-features=msWebOOUI,msPdfOOUI,msSm
 options.language;en-US;the language is the user's interface language
 options.target_compatible_browser_version;143.0.3650.58;the target compatible browser version
 controller.parent.title;$kTitle;the web view goes into the window titled "$kTitle"
-controller.parent.client;0,0,1200,800;the window's client area is 1200x800 at 96 DPI
-bounds;0,0,1200,800;the web view fills the client area from the start
+controller.parent.client;0,0,1200,773;the client area at 96 DPI is 1200 wide and as high as the 800-pixel screen leaves
+bounds;0,0,1200,773;the web view fills the client area from the start
 setting.IsScriptEnabled;1;scripts on
 setting.IsWebMessageEnabled;1;posted messages on
 setting.AreDevToolsEnabled;0;developer tools off
@@ -168,6 +168,14 @@ want_left=$(((area_right - area_left - width) / 2 + area_left))
 want_top=$(((area_bottom - area_top - height) / 2 + area_top))
 check "the window is centred on the work area" \
   "$(holds [ "$left,$top" = "$want_left,$want_top" ])" "at $left,$top, centred is $want_left,$want_top"
+# The session's 1280 x 800 screen is lower than the page's 800 pixels and the frame: the window
+# is made lower, and the caption stays on the screen.
+inside() {
+  [ "$left" -ge "$area_left" ] && [ "$top" -ge "$area_top" ] && [ "$right" -le "$area_right" ] &&
+    [ "$bottom" -le "$area_bottom" ]
+}
+check "the whole window is inside the work area" "$(holds inside)" \
+  "window $left,$top-$right,$bottom, work area $area_left,$area_top-$area_right,$area_bottom"
 
 script=$(first document_script)
 check "the document-start script starts with the guard of the top frame and the service's origin" \
@@ -214,7 +222,7 @@ fi
 pairs=$(paste -d' ' <(sed -n 's/^bounds=//p' "$log") <(sed -n 's/^bounds.client=//p' "$log"))
 # Every bounds the web view was given was the client area of that moment, the last one too.
 bounds_follow() {
-  [ "$(last bounds)" != 0,0,1200,800 ] && awk '$1 != $2 { bad = 1 } END { exit bad }' <<<"$pairs"
+  [ "$(last bounds)" != 0,0,1200,773 ] && awk '$1 != $2 { bad = 1 } END { exit bad }' <<<"$pairs"
 }
 check "the web view's bounds follow the client area on resize" "$(holds bounds_follow)" \
   "$(tr '\n' '|' <<<"$pairs")"
