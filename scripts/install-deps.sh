@@ -8,7 +8,7 @@ packages=(
   # the web process's sandbox: the engine runs both from /usr/bin, and the program refuses to
   # show pages without them
   bubblewrap xdg-dbus-proxy
-  xvfb xauth openbox trayer xdotool x11-utils imagemagick python3 procps tesseract-ocr nodejs
+  xvfb xauth openbox trayer xdotool x11-utils xclip imagemagick python3 procps tesseract-ocr nodejs
   # the Debian package (dpkg-shlibdeps is in dpkg-dev, below) and the checks of what it installs
   desktop-file-utils appstream lintian
   # the Windows cross build and its tests under Wine

@@ -188,16 +188,22 @@ gboolean WebWindow::on_configure(GtkWidget*, GdkEventConfigure* configure, gpoin
 }
 
 gboolean WebWindow::on_focus_in(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* self = static_cast<WebWindow*>(data);
+  self->has_focus_ = true;
+  self->update_clipboard_access();
   WindowEvent event;
   event.kind = WindowEvent::Kind::Focused;
-  static_cast<WebWindow*>(data)->emit(event);
+  self->emit(event);
   return FALSE;
 }
 
 gboolean WebWindow::on_focus_out(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* self = static_cast<WebWindow*>(data);
+  self->has_focus_ = false;
+  self->update_clipboard_access();
   WindowEvent event;
   event.kind = WindowEvent::Kind::Blurred;
-  static_cast<WebWindow*>(data)->emit(event);
+  self->emit(event);
   return FALSE;
 }
 

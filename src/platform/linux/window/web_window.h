@@ -132,6 +132,9 @@ class WebWindow final : public platform::Window {
   // The address of the top-level document that is committed in the view, which is the one
   // whose scripts may be posting; empty until the first document commits.
   std::string committed_document_;
+  bool has_focus_ = false;
+  // The service's top-level document may write the clipboard while the window has the focus.
+  void update_clipboard_access();
 };
 
 }  // namespace keymoor::platform::gtk

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/document_script.h"
+#include "platform/linux/window/clipboard_access.h"
 #include "platform/linux/web_view/protocol.h"
 #include "platform/linux/web_view/web_engine.h"
 #include "platform/linux/web_view/web_extension/navigation_wire.h"
@@ -171,6 +172,13 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
   }
 }
 
+void WebWindow::update_clipboard_access() {
+  if (view_ == nullptr) return;
+  allow_clipboard_writes(view_, has_focus_ && !committed_document_.empty() &&
+                                    same_origin(committed_document_.c_str(),
+                                                description_.document_start_origin));
+}
+
 GtkWidget* WebWindow::on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
   return nullptr;  // window.open: no second window; the page receives null
 }
@@ -178,7 +186,10 @@ GtkWidget* WebWindow::on_create(WebKitWebView*, WebKitNavigationAction*, gpointe
 void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto* self = static_cast<WebWindow*>(data);
   const char* uri = webkit_web_view_get_uri(view);
-  if (event == WEBKIT_LOAD_COMMITTED) self->committed_document_.assign(uri != nullptr ? uri : "");
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    self->committed_document_.assign(uri != nullptr ? uri : "");
+    self->update_clipboard_access();
+  }
   if (!self->description_.on_page_load) return;
   // "Started" is the moment the document starts to receive content, which the engine calls
   // committed; its own "started" also comes for navigations that are then cancelled.
