@@ -7,6 +7,7 @@
 // Threads: the main thread creates the shell, runs its loop and owns every window, web view,
 // tray icon and menu. Unless a method says "any thread", call it on the main thread only.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -230,6 +231,17 @@ struct WindowEvent {
   bool prevent_close = false;
 };
 
+// A download that the engine is about to start in a window's web view, before a byte of it is
+// written anywhere. Back ends report every download of the web view and cancel those the
+// window's handler does not take.
+struct DownloadRequest {
+  std::string url;           // what is to be saved: a blob:, data: or network address
+  std::string document_url;  // the top-level document committed when the download started
+  // Since the user last clicked or pressed a key in the top-level document itself (input that
+  // lands in a frame does not count); nullopt when never.
+  std::optional<std::chrono::milliseconds> since_top_document_input;
+};
+
 // What a start of the program is to its user profile.
 enum class ProfileClaim : std::uint8_t {
   First,       // the profile's program: it runs
@@ -271,6 +283,10 @@ struct WindowDescription {
   // ones unseen and without a word; the handler checks again what reaches it.
   std::size_t max_posted_message_bytes = std::numeric_limits<std::size_t>::max();
   std::function<void(WindowEvent&)> on_event;
+  // Asked for every download of the web view, on the main thread: true lets the user choose
+  // where it goes (the desktop's save dialog), false cancels it. Without a handler every
+  // download is cancelled.
+  std::function<bool(const DownloadRequest&)> on_download;
 };
 
 // Boolean window state, as the window commands report it.

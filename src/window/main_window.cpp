@@ -6,6 +6,7 @@
 #include "bridge/bridge.h"
 #include "bridge/transport/posted_message.h"
 #include "window/centring.h"
+#include "window/downloads.h"
 #include "window/navigation.h"
 
 namespace keymoor::window {
@@ -50,6 +51,10 @@ platform::WindowDescription main_window_description(app::Application& applicatio
     if (kind == platform::PageLoadKind::Started) application.document_committed(main_label);
     if (!url::parse(url)) return;  // a page whose address cannot be parsed is not judged
     if (platform::Window* window = application.window(main_label)) page_load_hook(*window, kind);
+  };
+  description.on_download = [origin = service.origin(),
+                             apex = service.hostname()](const platform::DownloadRequest& request) {
+    return download_wanted(request, origin, apex);
   };
   description.on_event = [&application](platform::WindowEvent& event) {
     application.handle_window_event(main_label, event);

@@ -356,6 +356,8 @@ class E2ETestCase(unittest.TestCase):
             # No session bus and no accessibility bus: nothing may be auto-launched behind us.
             "DBUS_SESSION_BUS_ADDRESS": f"unix:path={home / 'no-session-bus'}",
             "NO_AT_BRIDGE": "1",
+            # The file chooser keeps its settings in dconf, which needs the session bus.
+            "GSETTINGS_BACKEND": "memory",
             "ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "detect_leaks=0"),
         })
         env.update(self.handlers.environment())

@@ -13,6 +13,8 @@ Routes (any host):
   /redirect?to=URL     302 to URL
   /landing?…           a small page that reports its own load (navigation targets, form GETs)
   /slow?ms=N           the landing page after N milliseconds (a navigation that stays pending)
+  /attachment?name=N&bytes=B&body=T
+                       T (or B bytes of "x") as an attachment named N, sent in pieces when long
   CONNECT host:port    recorded and refused (no TLS here): proves that a https navigation left
                        the window for the network instead of the external opener
 """
@@ -107,9 +109,32 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             self._serve_file(parts.path[len("/pages/"):])
         elif parts.path == "/landing":
             self._answer(200, LANDING_PAGE, "text/html; charset=utf-8")
+        elif parts.path == "/attachment":
+            self._attachment(query)
         else:
             self._answer(404, b"<!doctype html><title>Not found</title><p>Not found</p>",
                          "text/html; charset=utf-8")
+
+    def _attachment(self, query: dict[str, str]) -> None:
+        body = query.get("body", "").encode()
+        size = len(body) if body else min(int(query.get("bytes") or 0), 256 * 1024 * 1024)
+        name = query.get("name", "attachment.bin").replace('"', "")
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Disposition", f'attachment; filename="{name}"')
+        self.send_header("Content-Length", str(size))
+        self.send_header("Cache-Control", "no-store")
+        self.end_headers()
+        if body:
+            self.wfile.write(body)
+            return
+        piece = b"x" * (1024 * 1024)
+        sent = 0
+        while sent < size:  # slowly enough that the transfer is seen to take a while
+            chunk = piece[:min(len(piece), size - sent)]
+            self.wfile.write(chunk)
+            sent += len(chunk)
+            time.sleep(0.05)
 
     def _serve_file(self, name: str) -> None:
         path = (PAGES_DIR / name).resolve()

@@ -83,6 +83,17 @@ Result<std::unique_ptr<WebEngine>> WebEngine::create(
   WebKitWebsiteDataManager* manager = new_data_manager(web_data);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);  // the context holds its own reference
+  // Every download goes to its window, which cancels those the user did not ask for before a
+  // byte is written; one of no window of ours is cancelled here.
+  g_signal_connect(context, "download-started",
+                   G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, gpointer) {
+                     if (WebWindow* window = WebWindow::from_view(webkit_download_get_web_view(download))) {
+                       window->take_download(download);
+                     } else {
+                       webkit_download_cancel(download);
+                     }
+                   }),
+                   nullptr);
   std::unique_ptr<WebEngine> engine(new WebEngine(std::move(queue), context));
   WebEngine* raw = engine.get();
   auto channel = NavigationChannel::create(

@@ -119,6 +119,7 @@ void WebWindow::connect_window_signals() {
 
 void WebWindow::detach() {
   alive_ = false;
+  downloads_.clear();  // cancels what still runs; their dialogs go with them
   engine_.remove_page(page_id_);
   g_signal_handlers_disconnect_by_data(gtk_settings_get_default(), this);
   if (view_ != nullptr) {

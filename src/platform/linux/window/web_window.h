@@ -8,8 +8,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/linux/window/browser_keys.h"
+#include "platform/linux/window/download_bar.h"
+#include "platform/linux/window/download_flow.h"
 #include "platform/linux/window/find_bar.h"
 #include "platform/linux/window/page_printer.h"
 #include "platform/shell.h"
@@ -64,6 +67,8 @@ class WebWindow final : public platform::Window {
   // The navigation rule's verdict for a top-level request that the web process is holding.
   NavigationDecision judge_top_level_navigation(std::string_view uri);
   void handle_protocol_request(WebKitURISchemeRequest* request);
+  // A download of this window's web view has started; nothing of it is written yet.
+  void take_download(WebKitDownload* download);
 
  private:
   // The web view's data entry that leads back to its window.
@@ -100,6 +105,9 @@ class WebWindow final : public platform::Window {
   static void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
                                 gpointer self);
   static void on_zoom_changed(GObject* view, GParamSpec*, gpointer);
+  static gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer self);
+  // Whether the window's handler lets the user save `uri`; a yes takes the user's input with it.
+  bool download_asked_for(std::string_view uri);
 
   // web_window_keys.cpp
   void build_browser_keys();
@@ -133,6 +141,12 @@ class WebWindow final : public platform::Window {
   // whose scripts may be posting; empty until the first document commits.
   std::string committed_document_;
   bool has_focus_ = false;
+  // When the user last clicked or typed in the top-level document, by the web process's word.
+  std::optional<std::int64_t> top_input_us_;
+  // The address of the top-level response that the window turned into a download.
+  std::string expected_download_;
+  std::unique_ptr<DownloadBar> download_bar_;
+  std::vector<std::unique_ptr<DownloadFlow>> downloads_;
   // The service's top-level document may write the clipboard while the window has the focus.
   void update_clipboard_access();
 };

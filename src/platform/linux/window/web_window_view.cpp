@@ -1,14 +1,16 @@
 // The web view half of WebWindow: settings, document-start scripts, the posted-message
 // channel, navigation and new-window policy, load events, the protocol hand-off and zoom.
 
+#include <chrono>
 #include <cstring>
 #include <utility>
 
 #include "platform/document_script.h"
-#include "platform/linux/window/clipboard_access.h"
+#include "platform/linux/system/opener.h"
 #include "platform/linux/web_view/protocol.h"
 #include "platform/linux/web_view/web_engine.h"
 #include "platform/linux/web_view/web_extension/navigation_wire.h"
+#include "platform/linux/window/clipboard_access.h"
 #include "platform/linux/window/web_window.h"
 
 namespace keymoor::platform::gtk {
@@ -80,6 +82,22 @@ std::string allow_pattern(const std::string& origin) {
 // The document-start script, for top-level documents of `origin` only. The engine's allow-list
 // spares other hosts even the script's evaluation, but its patterns leave the port out: the
 // script's own guard turns away the service's host on another port.
+// Whether the engine would save the response rather than show it: an attachment, or a type it
+// cannot show.
+bool would_download(WebKitResponsePolicyDecision* decision) {
+  if (!webkit_response_policy_decision_is_mime_type_supported(decision)) return true;
+  WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
+  SoupMessageHeaders* headers = response != nullptr ? webkit_uri_response_get_http_headers(response)
+                                                    : nullptr;
+  if (headers == nullptr) return false;
+  char* disposition = nullptr;
+  const bool attachment =
+      soup_message_headers_get_content_disposition(headers, &disposition, nullptr) &&
+      g_ascii_strcasecmp(disposition, "attachment") == 0;
+  g_free(disposition);
+  return attachment;
+}
+
 void add_document_start_script(WebKitUserContentManager* content, const std::string& origin,
                                const std::string& source) {
   const std::string pattern = allow_pattern(origin);
@@ -121,6 +139,7 @@ void WebWindow::build_view() {
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view_, "notify::uri", G_CALLBACK(on_uri_changed), this);
   g_signal_connect(view_, "notify::zoom-level", G_CALLBACK(on_zoom_changed), this);
+  g_signal_connect(view_, "user-message-received", G_CALLBACK(on_user_message), this);
   gtk_box_pack_end(GTK_BOX(layout_), GTK_WIDGET(view_), TRUE, TRUE, 0);
   build_browser_keys();
 }
@@ -157,14 +176,24 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
       return TRUE;
     case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
       auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-      if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
+      const bool top_level = webkit_response_policy_decision_is_main_frame_main_resource(response);
       const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
       const std::string_view address = uri != nullptr ? uri : "";
       // A top-level document that the rule did not admit never shows: requests that the
       // rule cancelled end here, and so would any top-level load the extension missed. Blank
       // pages carry nothing from any network.
-      if (self->admitted(address) || address.starts_with("about:")) return FALSE;
-      webkit_policy_decision_ignore(decision);
+      if (top_level && !self->admitted(address) && !address.starts_with("about:")) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+      }
+      if (!would_download(response)) return FALSE;
+      // A frame's attachment is never saved; the top level's only when the user asked for it.
+      if (top_level && self->download_asked_for(address)) {
+        self->expected_download_.assign(address);
+        webkit_policy_decision_download(decision);
+      } else {
+        webkit_policy_decision_ignore(decision);
+      }
       return TRUE;
     }
     default:
@@ -179,6 +208,54 @@ void WebWindow::update_clipboard_access() {
                                                 description_.document_start_origin));
 }
 
+bool WebWindow::download_asked_for(std::string_view uri) {
+  if (!description_.on_download) return false;
+  // One save dialog at a time: a page cannot stack dialogs on the user.
+  for (const auto& flow : downloads_) {
+    if (flow->choosing()) return false;
+  }
+  DownloadRequest request{.url = std::string(uri), .document_url = committed_document_,
+                          .since_top_document_input = std::nullopt};
+  if (top_input_us_) {
+    request.since_top_document_input =
+        std::chrono::milliseconds((g_get_monotonic_time() - *top_input_us_) / 1000);
+  }
+  if (!description_.on_download(request)) return false;
+  top_input_us_.reset();  // one download for each thing the user did
+  return true;
+}
+
+void WebWindow::take_download(WebKitDownload* download) {
+  const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
+  const std::string address = uri != nullptr ? uri : "";
+  // A top-level response the window itself made a download was judged then; any other
+  // download (a download link) is judged now, before a byte of it is written.
+  const bool expected = !expected_download_.empty() && address == expected_download_;
+  expected_download_.clear();
+  if (!alive_ || view_ == nullptr || (!expected && !download_asked_for(address))) {
+    webkit_download_cancel(download);
+    return;
+  }
+  if (!download_bar_) {
+    download_bar_ = std::make_unique<DownloadBar>([](const std::string& folder) {
+      (void)open_default(folder);  // the file manager; nothing to do when it cannot start
+    });
+    gtk_box_pack_start(GTK_BOX(layout_), download_bar_->widget(), FALSE, FALSE, 0);
+  }
+  downloads_.push_back(std::make_unique<DownloadFlow>(
+      download, GTK_WINDOW(window_), *download_bar_, [this](DownloadFlow* ended) {
+        std::erase_if(downloads_, [ended](const auto& flow) { return flow.get() == ended; });
+      }));
+}
+
+gboolean WebWindow::on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
+  if (std::strcmp(webkit_user_message_get_name(message), wire::top_input_message) != 0) {
+    return FALSE;
+  }
+  static_cast<WebWindow*>(data)->top_input_us_ = g_get_monotonic_time();
+  return TRUE;
+}
+
 GtkWidget* WebWindow::on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
   return nullptr;  // window.open: no second window; the page receives null
 }
@@ -188,6 +265,7 @@ void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoi
   const char* uri = webkit_web_view_get_uri(view);
   if (event == WEBKIT_LOAD_COMMITTED) {
     self->committed_document_.assign(uri != nullptr ? uri : "");
+    self->top_input_us_.reset();  // the user's input was in the document before
     self->update_clipboard_access();
   }
   if (!self->description_.on_page_load) return;

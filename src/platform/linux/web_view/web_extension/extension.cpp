@@ -156,6 +156,44 @@ gboolean on_user_message(WebKitWebPage* page, WebKitUserMessage* message, gpoint
   return TRUE;
 }
 
+// The user's own input in a page's top-level document, told to the shell (see
+// wire::top_input_message). The listener lives in a script world of the extension's, which
+// page scripts cannot reach, and counts trusted events only.
+constexpr char input_listener[] = R"js((function (report) {
+  function seen(event) { if (event.isTrusted) report(); }
+  ['mousedown', 'pointerdown', 'touchstart', 'keydown'].forEach(function (type) {
+    window.addEventListener(type, seen, true);
+  });
+})(keymoorReportInput);)js";
+
+constexpr char last_report_key[] = "keymoor-last-input-report";
+
+void report_input(WebKitWebPage* page) {
+  auto* last = static_cast<std::int64_t*>(g_object_get_data(G_OBJECT(page), last_report_key));
+  const std::int64_t now = g_get_monotonic_time();
+  if (last != nullptr && now - *last < wire::input_report_interval_us) return;
+  auto* stamp = g_new(std::int64_t, 1);
+  *stamp = now;
+  g_object_set_data_full(G_OBJECT(page), last_report_key, stamp, g_free);
+  webkit_web_page_send_message_to_view(page, webkit_user_message_new(wire::top_input_message,
+                                                                     nullptr),
+                                       nullptr, nullptr, nullptr);
+}
+
+void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
+                              gpointer) {
+  if (!webkit_frame_is_main_frame(frame)) return;
+  JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
+  JSCValue* report = jsc_value_new_function(context, "keymoorReportInput",
+                                            G_CALLBACK(report_input), page, nullptr, G_TYPE_NONE,
+                                            0);
+  jsc_context_set_value(context, "keymoorReportInput", report);
+  g_object_unref(report);
+  if (JSCValue* done = jsc_context_evaluate(context, input_listener, -1)) g_object_unref(done);
+  jsc_context_clear_exception(context);
+  g_object_unref(context);
+}
+
 void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
   g_signal_connect(page, "send-request", G_CALLBACK(on_send_request), nullptr);
   g_signal_connect(page, "user-message-received", G_CALLBACK(on_user_message), nullptr);
@@ -177,4 +215,8 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
     (void)shell_connection->connect_to(socket_path, token);
   }
   g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
+  // Lives as long as the web process.
+  WebKitScriptWorld* input_world = webkit_script_world_new_with_name("keymoor-input");
+  g_signal_connect(input_world, "window-object-cleared", G_CALLBACK(on_window_object_cleared),
+                   nullptr);
 }

@@ -47,6 +47,13 @@ inline constexpr std::string_view cancelled_request_uri = "data:text/plain,";
 // JavaScript engine of its own (5 MiB of the UI process) for values the shell never uses.
 inline constexpr char evaluate_message[] = "keymoor-evaluate";
 
+// The extension's user message, without parameters, that the user has just clicked, touched or
+// pressed a key in a page's top-level document itself. A listener of the extension's own
+// script world sees only trusted events, and only those of the top-level document: input
+// that lands in a frame goes to the frame's document. Sent at most every input_report_interval.
+inline constexpr char top_input_message[] = "keymoor-top-input";
+inline constexpr std::int64_t input_report_interval_us = 250'000;
+
 inline void append_frame_header(std::string& out, std::size_t payload_bytes) {
   const auto length = static_cast<std::uint32_t>(payload_bytes);
   char bytes[sizeof length];
