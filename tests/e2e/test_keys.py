@@ -124,9 +124,12 @@ class BrowserKeys(E2ETestCase):
         self.after(self.press("x"), "key", key="x")
 
     def test_print_opens_the_system_dialog_and_prints_the_page(self):
-        # GTK's "Print to File" printer writes output.pdf into the current directory.
+        # GTK's "Print to File" printer writes output.pdf into the folder it is given: the
+        # user's Downloads folder, never the program's working folder.
         work = self.folder / "work"
         work.mkdir()
+        downloads = self.folder / "home" / "Downloads"
+        downloads.mkdir(parents=True)
         run = self.start_program(keys_page("1"), cwd=work)
         doc = self.wait_until_hooked(run).query["doc"]
         self.focus_page(run)
@@ -154,12 +157,13 @@ class BrowserKeys(E2ETestCase):
         x, y, _, _ = self.display.geometry(dialog)
         # A double click on the printer list's first row, "Print to File", chooses it and prints.
         self.display.click(x + 100, y + 85, repeat=2)
-        output = work / "output.pdf"
+        output = downloads / "output.pdf"
         self.display.wait(lambda: closed() and output.exists() and b"%%EOF" in output.read_bytes(),
                           STEP_TIMEOUT, "the page to be printed to output.pdf")
         data = output.read_bytes()
         self.assertTrue(data.startswith(b"%PDF-"), data[:16])
         self.assertIn(b"/Title (Keys case)", data)  # the page's own document title
+        self.assertEqual([], list(work.iterdir()))
 
     def test_alt_arrows_go_back_and_forward_in_the_window(self):
         run, _ = self.open_page(keys_page("1", next_page=keys_page("2")))

@@ -117,4 +117,13 @@ Status random_bytes(std::span<std::uint8_t> out) {
   return {};
 }
 
+std::string save_folder() {
+  const char* downloads = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+  if (downloads != nullptr && g_file_test(downloads, G_FILE_TEST_IS_DIR)) return downloads;
+  gchar* fallback = g_build_filename(g_get_home_dir(), "Downloads", nullptr);
+  std::string folder = g_file_test(fallback, G_FILE_TEST_IS_DIR) ? fallback : g_get_home_dir();
+  g_free(fallback);
+  return folder;
+}
+
 }  // namespace keymoor::platform::gtk

@@ -15,6 +15,8 @@ Result<std::string> executable_path();
 Result<std::string> executable_folder();
 Result<std::string> temp_folder();
 Result<std::string> current_folder();
+// Where what the user saves goes first: the Downloads folder, or the home folder without one.
+std::string save_folder();
 // Makes `path` and any missing parents, then gives `path` itself the mode 0700: chmod, unlike
 // mkdir, ignores the file-creation mask, and an existing folder is tightened as well.
 // "cannot make <path> private: <system message> (os error N)" otherwise.

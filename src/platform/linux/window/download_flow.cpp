@@ -8,6 +8,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/linux/system/folders.h"
 #include "support/download_name.h"
 
 namespace keymoor::platform::gtk {
@@ -15,16 +16,6 @@ namespace {
 
 // A download that has run this long shows its progress.
 constexpr std::int64_t kQuietUs = 500'000;
-
-// The user's Downloads folder, or the home folder where there is none.
-std::string downloads_folder() {
-  const char* downloads = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
-  if (downloads != nullptr && g_file_test(downloads, G_FILE_TEST_IS_DIR)) return downloads;
-  gchar* fallback = g_build_filename(g_get_home_dir(), "Downloads", nullptr);
-  std::string folder = g_file_test(fallback, G_FILE_TEST_IS_DIR) ? fallback : g_get_home_dir();
-  g_free(fallback);
-  return folder;
-}
 
 }  // namespace
 
@@ -65,7 +56,7 @@ void DownloadFlow::choose(const std::string& suggested) {
                                         "_Cancel");
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog_);
   gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
-  gtk_file_chooser_set_current_folder(chooser, downloads_folder().c_str());
+  gtk_file_chooser_set_current_folder(chooser, save_folder().c_str());
   gtk_file_chooser_set_current_name(chooser, name_.c_str());
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog_), TRUE);
   g_signal_connect(dialog_, "response", G_CALLBACK(on_dialog_response), this);

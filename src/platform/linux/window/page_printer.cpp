@@ -2,6 +2,8 @@
 
 #include <gtk/gtkunixprint.h>
 
+#include "platform/linux/system/folders.h"
+
 namespace keymoor::platform::gtk {
 namespace {
 
@@ -32,7 +34,12 @@ void PagePrinter::open(GtkWindow* parent, WebKitWebView* view) {
   GtkPrintUnixDialog* print = GTK_PRINT_UNIX_DIALOG(dialog_);
   gtk_print_unix_dialog_set_manual_capabilities(print, capabilities);
   gtk_print_unix_dialog_set_embed_page_setup(print, TRUE);
-  if (settings_ != nullptr) gtk_print_unix_dialog_set_settings(print, settings_);
+  if (settings_ == nullptr) {
+    // Printing to a file would otherwise write into the program's working folder.
+    settings_ = gtk_print_settings_new();
+    gtk_print_settings_set(settings_, GTK_PRINT_SETTINGS_OUTPUT_DIR, save_folder().c_str());
+  }
+  gtk_print_unix_dialog_set_settings(print, settings_);
   if (page_setup_ != nullptr) gtk_print_unix_dialog_set_page_setup(print, page_setup_);
   gtk_window_set_modal(GTK_WINDOW(dialog_), TRUE);
   gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog_), TRUE);
