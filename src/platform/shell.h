@@ -232,8 +232,9 @@ struct WindowEvent {
 };
 
 // A download that the engine is about to start in a window's web view, before a byte of it is
-// written anywhere. Back ends report every download of the web view and cancel those the
-// window's handler does not take.
+// written anywhere. A back end that sees downloads reports every one of the web view and
+// cancels those the window's handler does not take. (The Windows back end does not see them
+// yet: the engine's own download flow saves them.)
 struct DownloadRequest {
   std::string url;           // what is to be saved: a blob:, data: or network address
   std::string document_url;  // the top-level document committed when the download started

@@ -11,6 +11,7 @@
 // A failed call prints "error:<os error code>" (or the text when it carries no code), so the
 // test can assert codes without depending on the system's wording.
 #include <windows.h>
+#include <objbase.h>
 #include <shellapi.h>
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/thread.h"
@@ -343,6 +345,16 @@ int open(const std::string& url, const std::string& folder, const std::string& a
   print("open.missing_dir", outcome(win::open_default("C:\\no\\such\\dir\\missing.txt")));
   print("open.missing_file", outcome(win::open_default("C:\\windows\\missing-file.txt")));
   print("open.nul", outcome(win::open_default(std::string("C:\\windows\0x", 12))));
+  // A launch from a thread of its own, as the page's open command launches from a worker: COM
+  // is there, apartment-threaded, when ShellExecuteExW runs (asking again answers S_FALSE).
+  std::string worker_com;
+  std::thread([&worker_com] {
+    (void)win::open_default("C:\\windows\\missing-file.txt");
+    const HRESULT again = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    worker_com = again == S_FALSE ? "apartment" : again == RPC_E_CHANGED_MODE ? "other" : "none";
+    if (SUCCEEDED(again)) CoUninitialize();
+  }).join();
+  print("open.worker_com", worker_com);
   print("open.folder", outcome(win::open_default(folder)));
   print("open.folder_window", close_folder_window(folder) ? "1" : "0");
   // From the folder's parent, an address whose text, read as a path, leads to the folder.

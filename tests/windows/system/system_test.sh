@@ -154,6 +154,8 @@ check "open https URL" "$(value open.url)" ok
 check "open a file in a missing folder" "$(value open.missing_dir)" "error:3"
 check "open a missing file" "$(value open.missing_file)" "error:2"
 check "open a text with a NUL" "$(value open.nul)" "error:87"
+check "a launch from a worker thread has COM, apartment-threaded" "$(value open.worker_com)" \
+  apartment
 check "open an existing folder" "$(value open.folder)" ok
 check "a file-manager window showed the folder" "$(value open.folder_window)" 1
 check "open an address that spells a path to the folder" "$(value open.address_over_folder)" \

@@ -130,6 +130,8 @@ setting.IsZoomControlEnabled;0;zoom control off
 setting.IsStatusBarEnabled;0;status bar off
 setting.AreDefaultContextMenusEnabled;1;default context menus on
 setting.AreBrowserAcceleratorKeysEnabled;1;browser accelerator keys on (Settings3)
+setting.IsGeneralAutofillEnabled;0;general autofill off (Settings4)
+setting.IsPasswordAutosaveEnabled;0;password autosave off (Settings4)
 setting.IsPinchZoomEnabled;0;pinch zoom off (Settings5)
 setting.IsSwipeNavigationEnabled;0;swipe navigation off (Settings6)
 filter;http://ipc.localhost/* context=0 kinds=4294967295;requests for ipc.localhost from every frame are intercepted

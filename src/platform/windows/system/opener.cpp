@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/windows/system/canonical_path.h"
+#include "platform/windows/system/com_apartment.h"
 #include "platform/windows/system/launch_error.h"
 #include "platform/windows/system/os_error.h"
 #include "platform/windows/system/system.h"
@@ -46,11 +47,9 @@ bool is_real_directory(const std::wstring& path) {
 bool show_in_file_manager(const std::wstring& folder) {
   Result<std::wstring> canonical = canonical_path(folder);
   if (!canonical) return false;
-  // The shell's folder objects are apartment-threaded. COM stays initialised on this thread:
-  // what the shell made here may outlive the call, and a thread that already had COM (in
-  // either model) keeps it as it was.
-  const HRESULT com = CoInitialize(nullptr);
-  if (FAILED(com) && com != RPC_E_CHANGED_MODE) return false;
+  // The shell's folder objects are apartment-threaded; COM stays initialised on this thread,
+  // as what the shell made here may outlive the call.
+  enter_com_apartment();
   PIDLIST_ABSOLUTE list = ILCreateFromPathW(canonical->c_str());
   if (list == nullptr) return false;
   PCUITEMID_CHILD selected = list;
@@ -69,6 +68,7 @@ bool show_in_file_manager(const std::wstring& folder) {
 // launch itself, not the launched program, is finished first.
 Status shell_execute(const wchar_t* verb, const std::wstring& file,
                      const std::wstring* parameters) {
+  enter_com_apartment();
   SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof info;
   info.fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;

@@ -157,6 +157,12 @@ Status EdgeWebView::apply_settings() {
   if (auto keys = settings.as<ICoreWebView2Settings3>()) {
     (void)keys->put_AreBrowserAcceleratorKeysEnabled(TRUE);
   }
+  // What the user types into the vault's fields (names, card numbers, addresses, notes,
+  // passwords) is the vault's to keep, encrypted: the engine's profile must store none of it.
+  if (auto autofill = settings.as<ICoreWebView2Settings4>()) {
+    (void)autofill->put_IsGeneralAutofillEnabled(FALSE);
+    (void)autofill->put_IsPasswordAutosaveEnabled(FALSE);
+  }
   if (auto pinch = settings.as<ICoreWebView2Settings5>())
     (void)pinch->put_IsPinchZoomEnabled(FALSE);
   if (auto swipe = settings.as<ICoreWebView2Settings6>()) {

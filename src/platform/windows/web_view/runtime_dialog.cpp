@@ -5,6 +5,8 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include "platform/windows/system/com_apartment.h"
+
 namespace keymoor::platform::windows {
 namespace {
 
@@ -20,6 +22,7 @@ constexpr wchar_t kContent[] =
 HRESULT CALLBACK on_dialog_notification(HWND, UINT notification, WPARAM, LPARAM lparam, LONG_PTR) {
   if (notification == TDN_HYPERLINK_CLICKED) {
     // Best effort: the dialog stays open either way, and the address is there to copy.
+    enter_com_apartment();
     ShellExecuteW(nullptr, nullptr, reinterpret_cast<const wchar_t*>(lparam), nullptr, nullptr,
                   SW_SHOWNORMAL);
   }
