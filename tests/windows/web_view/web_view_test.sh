@@ -306,6 +306,28 @@ fi
 await_exit close 10
 rules_kept close
 
+# ---------------------------------------------------------------------------------------------
+# Runs with a runtime that lets the shell down (KEYMOOR_FAKE_RUNTIME_FAIL): every bridge
+# request the filter catches still gets its answer from the program, a bare 500 where nothing
+# else can be made, and none goes on to the network.
+
+for failing in get_Request GetDeferral CreateWebResourceResponse; do
+  export KEYMOOR_FAKE_RUNTIME_FAIL=$failing
+  start "fail-$failing"
+  unset KEYMOOR_FAKE_RUNTIME_FAIL
+  await_line '^scenario=done$' 30
+  unanswered=$(grep -E '^resource\.[^.]+\.response=' "$log" | head -3 | tr '\n' '|')
+  answers=$(grep -cE '^resource\.[^.]+\.status=500' "$log")
+  others=$(grep -E '^resource\.[^.]+\.status=' "$log" | grep -v '=500$' | head -3 | tr '\n' '|')
+  check "$failing fails: every request is answered, none goes to the network" \
+    "$(holds [ -z "$unanswered" ] && [ "$answers" -gt 0 ] && [ -z "$others" ])" \
+    "${unanswered}${others} ($answers answered with 500)"
+  broken=$(grep -E '^(breach|handler_failed|unimplemented)=' "$log" | sort -u | head -3 | tr '\n' '|')
+  check "$failing fails: the shell kept the runtime's rules" "$(holds [ -z "$broken" ])" "$broken"
+  kill "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+done
+
 if [ $failures -gt 0 ]; then
   echo "$failures check(s) failed; logs and screenshots in $out"
   exit 1

@@ -76,6 +76,9 @@ class EdgeWebView {
   bool after_callback(std::function<void()> task);
 
   webview2::ComPtr<ICoreWebView2Environment> environment_;
+  // A bare 500, made before the first request: the answer for a request when the runtime can
+  // make no other, since a request left without one goes on to the network.
+  webview2::ComPtr<ICoreWebView2WebResourceResponse> reserve_response_;
   webview2::ComPtr<ICoreWebView2Controller> controller_;
   webview2::ComPtr<ICoreWebView2> webview_;
   const WindowDescription& description_;

@@ -31,10 +31,12 @@ constexpr wchar_t kProtocolFilter[] = L"http://ipc.localhost/*";
 // their last release included; the answer may come from a worker.
 struct PendingResource {
   PendingResource(ComPtr<ICoreWebView2Environment> environment_,
+                  ComPtr<ICoreWebView2WebResourceResponse> reserve_,
                   ComPtr<ICoreWebView2WebResourceRequestedEventArgs> args_,
                   ComPtr<ICoreWebView2WebResourceRequest> request_,
                   ComPtr<ICoreWebView2Deferral> deferral_, std::shared_ptr<TaskQueue> queue_)
       : environment(std::move(environment_)),
+        reserve(std::move(reserve_)),
         args(std::move(args_)),
         request(std::move(request_)),
         deferral(std::move(deferral_)),
@@ -56,45 +58,50 @@ struct PendingResource {
     if (!on_main_thread()) {
       struct Parts {
         ComPtr<ICoreWebView2Environment> environment;
+        ComPtr<ICoreWebView2WebResourceResponse> reserve;
         ComPtr<ICoreWebView2WebResourceRequestedEventArgs> args;
         ComPtr<ICoreWebView2Deferral> deferral;
         ComPtr<ICoreWebView2WebResourceRequest> request;
       };
-      auto parts = std::make_shared<Parts>(
-          Parts{std::move(environment), std::move(args), std::move(deferral), std::move(request)});
+      auto parts = std::make_shared<Parts>(Parts{std::move(environment), std::move(reserve),
+                                                 std::move(args), std::move(deferral),
+                                                 std::move(request)});
       const bool posted = queue->post([parts, response = std::move(response)]() mutable {
-        answer(parts->environment.get(), parts->args.get(), parts->deferral.get(),
-               std::move(response));
+        answer(parts->environment.get(), parts->reserve.get(), parts->args.get(),
+               parts->deferral.get(), std::move(response));
         *parts = {};
       });
       // Without a loop the process is ending: the references are left to it rather than
       // released on a thread they do not belong to.
       if (!posted) {
         (void)parts->environment.detach();
+        (void)parts->reserve.detach();
         (void)parts->args.detach();
         (void)parts->deferral.detach();
         (void)parts->request.detach();
       }
       return;
     }
-    answer(environment.get(), args.get(), deferral.get(), std::move(response));
+    answer(environment.get(), reserve.get(), args.get(), deferral.get(), std::move(response));
   }
 
   static void answer(ICoreWebView2Environment* environment,
+                     ICoreWebView2WebResourceResponse* reserve,
                      ICoreWebView2WebResourceRequestedEventArgs* args,
                      ICoreWebView2Deferral* deferral, ProtocolResponse response) {
     ComPtr<ICoreWebView2WebResourceResponse> made =
         make_web_resource_response(environment, response);
-    // Without a response the runtime would send the request to the network; an empty 500 at
-    // least keeps it here.
+    // Without a response the runtime would send the request to the network, invoke key and
+    // body with it: an empty 500 keeps it here, the one made ahead of time as a last resort.
     if (!made)
       made = make_web_resource_response(environment,
                                         ProtocolResponse{.status = 500, .headers = {}, .body = {}});
-    if (made) (void)args->put_Response(made.get());
+    (void)args->put_Response(made ? made.get() : reserve);
     (void)deferral->Complete();
   }
 
   ComPtr<ICoreWebView2Environment> environment;
+  ComPtr<ICoreWebView2WebResourceResponse> reserve;
   ComPtr<ICoreWebView2WebResourceRequestedEventArgs> args;
   ComPtr<ICoreWebView2WebResourceRequest> request;
   ComPtr<ICoreWebView2Deferral> deferral;
@@ -143,6 +150,10 @@ std::vector<std::uint8_t> body_of(ICoreWebView2WebResourceRequest* request) {
 }  // namespace
 
 Status EdgeWebView::serve_protocol() {
+  reserve_response_ =
+      make_web_resource_response(environment_.get(), ProtocolResponse{.status = 500, .headers = {},
+                                                                       .body = {}});
+  if (!reserve_response_) return fail("the web view could not serve the ipc protocol");
   auto requested = make_handler<ICoreWebView2WebResourceRequestedEventHandler>(
       [this](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) -> HRESULT {
         RuntimeCallbackScope scope;
@@ -150,7 +161,10 @@ Status EdgeWebView::serve_protocol() {
         ComPtr<ICoreWebView2Deferral> deferral;
         if (FAILED(args->get_Request(request.put())) || !request ||
             FAILED(args->GetDeferral(deferral.put())) || !deferral) {
-          return S_OK;  // the runtime could not say what was asked; it fails the request itself
+          // The runtime cannot say what was asked, or wait for the answer: the request is
+          // refused here and now, as one left without an answer would go to the network.
+          (void)args->put_Response(reserve_response_.get());
+          return S_OK;
         }
         ProtocolRequest incoming;
         TaskText method;
@@ -159,7 +173,8 @@ Status EdgeWebView::serve_protocol() {
         if (SUCCEEDED(request->get_Uri(uri.put()))) incoming.uri = narrow(uri.view());
         incoming.headers = headers_of(request.get());
         auto pending = std::make_shared<PendingResource>(
-            environment_, ComPtr<ICoreWebView2WebResourceRequestedEventArgs>::share(args),
+            environment_, reserve_response_,
+            ComPtr<ICoreWebView2WebResourceRequestedEventArgs>::share(args),
             std::move(request), std::move(deferral), queue_);
         // Bodies are read only on demand: the core reads just those of requests that carry the
         // invoke key, so a frame's flood of large bodies costs no copies.

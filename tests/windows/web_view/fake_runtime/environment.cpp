@@ -60,6 +60,11 @@ class FakeEnvironment final
       IStream* content, int status, LPCWSTR reason, LPCWSTR headers,
       ICoreWebView2WebResourceResponse** response) override {
     call("ICoreWebView2Environment::CreateWebResourceResponse");
+    static int made = 0;
+    if (made++ > 0 && made_to_fail(L"CreateWebResourceResponse")) {
+      if (response != nullptr) *response = nullptr;
+      return E_OUTOFMEMORY;
+    }
     return give_reference(make_resource_response(content, status, reason, headers), response);
   }
   HRESULT STDMETHODCALLTYPE get_BrowserVersionString(LPWSTR* version) override {

@@ -5,6 +5,7 @@
 #include "calls.h"
 #include "fact_log.h"
 #include "out_param.h"
+#include "text.h"
 
 namespace keymoor::fake_runtime {
 namespace {
@@ -53,6 +54,10 @@ ResourceRequested::~ResourceRequested() {
 
 HRESULT ResourceRequested::get_Request(ICoreWebView2WebResourceRequest** request) {
   call("ICoreWebView2WebResourceRequestedEventArgs::get_Request");
+  if (made_to_fail(L"get_Request")) {
+    if (request != nullptr) *request = nullptr;
+    return E_FAIL;
+  }
   return give_reference(request_, request);
 }
 
@@ -71,6 +76,10 @@ HRESULT ResourceRequested::put_Response(ICoreWebView2WebResourceResponse* respon
 HRESULT ResourceRequested::GetDeferral(ICoreWebView2Deferral** deferral) {
   call("ICoreWebView2WebResourceRequestedEventArgs::GetDeferral");
   if (deferral == nullptr) return E_POINTER;
+  if (made_to_fail(L"GetDeferral")) {
+    *deferral = nullptr;
+    return E_FAIL;
+  }
   if (handlers_done_) {
     fact("breach", "a deferral for " + name_ + " was taken after the handlers returned");
     return E_UNEXPECTED;

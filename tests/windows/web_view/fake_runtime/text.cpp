@@ -57,4 +57,9 @@ std::string lower_ascii(std::string_view text) {
   return out;
 }
 
+bool made_to_fail(const wchar_t* call) {
+  static const std::wstring failing = environment_text(L"KEYMOOR_FAKE_RUNTIME_FAIL");
+  return failing == call;
+}
+
 }  // namespace keymoor::fake_runtime

@@ -16,6 +16,11 @@ std::wstring utf16(std::string_view text);
 // The value of an environment variable, empty when unset.
 std::wstring environment_text(const wchar_t* name);
 
+// Whether KEYMOOR_FAKE_RUNTIME_FAIL names `call`: the one runtime call that is to fail in this
+// run ("get_Request", "GetDeferral", or "CreateWebResourceResponse", which then fails every
+// time but the first), so that the shell's paths for a runtime that lets it down are taken.
+bool made_to_fail(const wchar_t* call);
+
 // A CoTaskMemAlloc'd copy for an out parameter; E_OUTOFMEMORY when there is no memory.
 HRESULT hand_out(std::wstring_view text, LPWSTR* out);
 
