@@ -79,7 +79,12 @@ void Application::handle_window_event(std::string_view label, platform::WindowEv
   if (events_) events_->window_event(label, event);
   if (event.kind != Kind::Destroyed) return;
   auto it = windows_.find(label);
-  if (it == windows_.end()) return;
+  if (it == windows_.end()) {
+    // The first window, closed by the user while it was still being made (a cold start of the
+    // web view takes seconds): the program ends as if it had been closed a moment later.
+    if (windows_.empty() && !exiting_) exit_sequence(std::nullopt);
+    return;
+  }
   // The native window is gone; the registry entry goes at once so lookups find nothing.
   std::unique_ptr<platform::Window> gone = std::move(it->second);
   windows_.erase(it);

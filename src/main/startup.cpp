@@ -126,6 +126,8 @@ int run(Builder builder, const Platform& platform, std::ostream& err) {
   const int status = native.run([&] {
     if (!setup) return;
     if (Status done = setup(application); !done) {
+      // The user closed the window while it was being made: the program ends as asked.
+      if (application.exiting()) return;
       err << "Failed to setup app: " << done.error().message << '\n';
       application.abort(fatal_status);
     }

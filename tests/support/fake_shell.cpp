@@ -350,6 +350,13 @@ void FakeShell::quit(int code) {
 Result<std::unique_ptr<platform::Window>> FakeShell::create_window(
     platform::WindowDescription description) {
   if (state_->window_failure) return fail(*state_->window_failure);
+  if (state_->closed_while_made) {
+    // As the Windows back end sees it: the user closes the window before its web view exists.
+    platform::WindowEvent gone;
+    gone.kind = platform::WindowEvent::Kind::Destroyed;
+    if (description.on_event) description.on_event(gone);
+    return fail("the window was closed while its web view was being made");
+  }
   state_->calls.push_back("create_window " + description.label);
   return std::make_unique<FakeWindow>(state_, std::move(description));
 }

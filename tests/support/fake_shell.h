@@ -48,6 +48,7 @@ struct FakeState {
   // --- Injected failures (the text becomes the error)
   std::optional<std::string> create_shell_failure;
   std::optional<std::string> window_failure;
+  bool closed_while_made = false;  // create_window: the user closes the window meanwhile
   std::optional<std::string> tray_failure;
   std::optional<std::string> menu_failure;  // popup_menu and set_menu refuse
   std::optional<std::string> launch_failure;

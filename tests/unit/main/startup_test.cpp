@@ -279,6 +279,22 @@ TEST(Startup, ALaterStartOnTheProfileHandsOverAndTheRunningProgramComesForward) 
                          "(/p) and does not answer\n");
 }
 
+TEST(Startup, AWindowClosedWhileItIsMadeEndsTheProgramWithStatusZeroAndNoError) {
+  auto state = std::make_shared<FakeState>();
+  state->closed_while_made = true;
+  Outcome run = run_program(state);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_TRUE(state->trays.empty());
+
+  // A window that fails for any other reason still ends the start-up with 101.
+  auto failing = std::make_shared<FakeState>();
+  failing->window_failure = "the web view could not be made";
+  Outcome failed = run_program(failing);
+  EXPECT_EQ(failed.status, 101);
+  EXPECT_EQ(failed.err, "Failed to setup app: the web view could not be made\n");
+}
+
 TEST(RuntimeFolder, OnlyAFixedRuntimeWithAKnownExecutableFolderSetsTheVariable) {
   using Mode = app::WebviewInstall::Mode;
 #ifdef _WIN32

@@ -307,6 +307,23 @@ await_exit close 10
 rules_kept close
 
 # ---------------------------------------------------------------------------------------------
+# A cold start: the window shows before its web view exists, and the user closes it then.
+
+export KEYMOOR_FAKE_RUNTIME_SLOW_CONTROLLER=4000
+start close-while-starting
+unset KEYMOOR_FAKE_RUNTIME_SLOW_CONTROLLER
+await_line '^controller.creation_waits=1$' 30
+window=
+for _ in $(seq 30); do window=$(main_window); [ -n "$window" ] && break; sleep 0.1; done
+check "a cold start: the window shows while its web view is made" "$(holds [ -n "$window" ])"
+if [ -n "$window" ]; then
+  in_session xdotool windowfocus --sync "$window" key --clearmodifiers alt+F4
+fi
+await_exit close-while-starting 15
+check "a cold start closed: nothing on standard error" "$(holds [ ! -s "$errors" ])" \
+  "$(head -c 300 "$errors" | tr '\n' '|')"
+
+# ---------------------------------------------------------------------------------------------
 # Runs with a runtime that lets the shell down (KEYMOOR_FAKE_RUNTIME_FAIL): every bridge
 # request the filter catches still gets its answer from the program, a bare 500 where nothing
 # else can be made, and none goes on to the network.

@@ -50,10 +50,25 @@ class FakeEnvironment final
     if (handler == nullptr) return E_POINTER;
     if (!IsWindow(parent)) return E_INVALIDARG;
     record_parent(parent);
-    later([parent,
-           done = ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>::share(handler)] {
+    auto create = [parent, done = ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>::
+                               share(handler)] {
+      // The runtime gives up on a parent that went away meanwhile.
+      if (!IsWindow(parent)) {
+        fact("controller.aborted", 1);
+        (void)done->Invoke(E_ABORT, nullptr);
+        return;
+      }
       (void)done->Invoke(S_OK, make_controller(parent).get());
-    });
+    };
+    // KEYMOOR_FAKE_RUNTIME_SLOW_CONTROLLER=<ms>: a cold start, during which the user may close
+    // the window.
+    const std::wstring slow = environment_text(L"KEYMOOR_FAKE_RUNTIME_SLOW_CONTROLLER");
+    if (!slow.empty()) {
+      fact("controller.creation_waits", 1);
+      later_after(static_cast<unsigned>(std::stoul(slow)), std::move(create));
+    } else {
+      later(std::move(create));
+    }
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(
