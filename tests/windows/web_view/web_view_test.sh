@@ -295,8 +295,14 @@ check "a posted text with a wrong key is dropped and said so, by its length alon
 # ---------------------------------------------------------------------------------------------
 # Second run: the window is closed (Alt+F4 makes WM_CLOSE).
 
+# The arguments a user or an administrator adds are appended to the program's own.
+export WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS=--lang=de
 start close
+unset WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS
 await_line '^navigate=' 30
+check "close: the variable's browser arguments follow the program's own" \
+  "$(holds [ "$(first options.additional_browser_arguments)" = "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection --autoplay-policy=no-user-gesture-required --lang=de" ])" \
+  "$(first options.additional_browser_arguments)"
 window=
 for _ in $(seq 30); do window=$(main_window); [ -n "$window" ] && break; sleep 0.1; done
 check "close: the window appears" "$(holds [ -n "$window" ])"

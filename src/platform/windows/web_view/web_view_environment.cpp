@@ -7,6 +7,8 @@
 #include <utility>
 
 #include "platform/windows/system/os_error.h"
+#include "platform/windows/system/text.h"
+#include "platform/windows/web_view/runtime_loader/runtime_discovery.h"
 #include "platform/windows/web_view/runtime_loader/webview2_loader.h"
 #include "platform/windows/web_view/runtime_wait.h"
 #include "platform/windows/web_view/webview2/environment_options.h"
@@ -37,7 +39,8 @@ Result<ComPtr<ICoreWebView2Environment>> create_web_view_environment(
   }
   const std::wstring language = user_interface_language();
   ComPtr<ICoreWebView2EnvironmentOptions> options = webview2::make_environment_options({
-      .additional_browser_arguments = kAdditionalBrowserArguments,
+      .additional_browser_arguments =
+          widen(browser_arguments_for(runtime, kAdditionalBrowserArguments)),
       .language = language.empty() ? std::nullopt : std::optional<std::wstring>(language),
       .target_compatible_browser_version = kTargetCompatibleBrowserVersion,
   });

@@ -16,9 +16,9 @@ namespace keymoor::platform::windows {
 // The switches every web view of the program starts its browser with: no Office viewers, no
 // SmartScreen lookups of the service's pages, and media that may play without a gesture (the
 // runtime's default, said out loud because these arguments replace the runtime's own).
-inline constexpr wchar_t kAdditionalBrowserArguments[] =
-    L"--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection "
-    L"--autoplay-policy=no-user-gesture-required";
+inline constexpr char kAdditionalBrowserArguments[] =
+    "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection "
+    "--autoplay-policy=no-user-gesture-required";
 // The runtime version the shell is written against.
 inline constexpr wchar_t kTargetCompatibleBrowserVersion[] = L"143.0.3650.58";
 

@@ -10,12 +10,13 @@ struct SettingNames {
   std::string_view policy;
 };
 
-constexpr std::array<SettingNames, 5> kSettings{{
+constexpr std::array<SettingNames, 6> kSettings{{
     {"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", "BrowserExecutableFolder"},
     {"WEBVIEW2_USER_DATA_FOLDER", "UserDataFolder"},
     {"WEBVIEW2_RELEASE_CHANNELS", "ReleaseChannels"},
     {"WEBVIEW2_CHANNEL_SEARCH_KIND", "ChannelSearchKind"},
     {"WEBVIEW2_RELEASE_CHANNEL_PREFERENCE", "ReleaseChannelPreference"},
+    {"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", "AdditionalBrowserArguments"},
 }};
 
 const SettingNames& names(LoaderSetting setting) {

@@ -16,6 +16,7 @@ enum class LoaderSetting {
   ReleaseChannels,
   ChannelSearchKind,
   ReleaseChannelPreference,  // the older form of ChannelSearchKind
+  AdditionalBrowserArguments,
 };
 
 // "WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", ...

@@ -164,6 +164,8 @@ Result<WebViewRuntime> find_runtime(const DiscoverySource& source) {
   if (auto imposed = read_loader_setting(source, LoaderSetting::UserDataFolder)) {
     runtime->imposed_user_data_folder = resolved(source, *imposed);
   }
+  runtime->imposed_browser_arguments =
+      read_loader_setting(source, LoaderSetting::AdditionalBrowserArguments);
   runtime->default_user_data_folder =
       joined(source.executable_folder, source.executable_stem + ".WebView2");
   runtime->executable_folder = without_trailing_separators(source.executable_folder);
@@ -183,6 +185,15 @@ std::string user_data_folder_for(const WebViewRuntime& runtime, std::string_view
   if (is_absolute(requested)) return without_trailing_separators(requested);
   // The runtime's own loader takes a relative folder from the executable's.
   return without_trailing_separators(joined(runtime.executable_folder, requested));
+}
+
+std::string browser_arguments_for(const WebViewRuntime& runtime, std::string_view own) {
+  std::string arguments(own);
+  if (runtime.imposed_browser_arguments) {
+    if (!arguments.empty()) arguments += ' ';
+    arguments += *runtime.imposed_browser_arguments;
+  }
+  return arguments;
 }
 
 std::string client_library_path(std::string_view folder) {

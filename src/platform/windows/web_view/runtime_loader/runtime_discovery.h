@@ -31,6 +31,8 @@ struct WebViewRuntime {
   // The data folder an environment variable or policy imposes, absolute; it replaces whatever
   // the program asks for.
   std::optional<std::string> imposed_user_data_folder;
+  // Browser switches an environment variable or policy adds to the program's own.
+  std::optional<std::string> imposed_browser_arguments;
   // "<executable folder>\<executable stem>.WebView2": where data goes when nobody says.
   std::string default_user_data_folder;
   // What a relative data folder is relative to.
@@ -53,6 +55,10 @@ std::string runtime_version_text(const WebViewRuntime& runtime);
 // The data folder to give the runtime: the imposed one, else `requested` when not empty
 // (relative to the executable's folder unless absolute), else the default one.
 std::string user_data_folder_for(const WebViewRuntime& runtime, std::string_view requested);
+
+// The browser switches to start the runtime with: the program's `own`, then those a variable
+// or policy imposes, appended as Microsoft's loader appends them.
+std::string browser_arguments_for(const WebViewRuntime& runtime, std::string_view own);
 
 // "<folder>\EBWebView\x64\EmbeddedBrowserWebView.dll": the client library of this x64 program.
 std::string client_library_path(std::string_view folder);

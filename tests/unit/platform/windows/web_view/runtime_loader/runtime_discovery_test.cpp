@@ -220,6 +220,8 @@ TEST(LoaderSettings, NamesOfVariablesAndPolicies) {
        "Software\\Policies\\Microsoft\\Edge\\WebView2\\ChannelSearchKind"},
       {ReleaseChannelPreference, "WEBVIEW2_RELEASE_CHANNEL_PREFERENCE",
        "Software\\Policies\\Microsoft\\Edge\\WebView2\\ReleaseChannelPreference"},
+      {AdditionalBrowserArguments, "WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS",
+       "Software\\Policies\\Microsoft\\Edge\\WebView2\\AdditionalBrowserArguments"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.variable));
@@ -619,6 +621,42 @@ TEST(RuntimeDiscovery, UserDataFolder) {
     const Result<WebViewRuntime> runtime = find_runtime(system.source());
     ASSERT_TRUE(runtime.has_value()) << runtime.error().message;
     EXPECT_EQ(user_data_folder_for(*runtime, row.requested), row.expected);
+  }
+}
+
+TEST(RuntimeDiscovery, BrowserArgumentsOfVariableOrPolicyAreAppended) {
+  struct Row {
+    std::string_view name;
+    std::function<void(FakeSystem&)> arrange;
+    std::string_view expected;
+  } rows[] = {
+      {"none imposed", [](FakeSystem&) {}, "--own"},
+      {"by variable",
+       [](FakeSystem& s) {
+         s.environment["WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS"] = "--proxy-server=p:8080";
+       },
+       "--own --proxy-server=p:8080"},
+      {"by policy for every program",
+       [](FakeSystem& s) {
+         s.policy(Machine, LoaderSetting::AdditionalBrowserArguments, "*", "--lang=de");
+       },
+       "--own --lang=de"},
+      {"the variable wins over the policy",
+       [](FakeSystem& s) {
+         s.environment["WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS"] = "--from-variable";
+         s.policy(Machine, LoaderSetting::AdditionalBrowserArguments, "keymoor.exe",
+                  "--from-policy");
+       },
+       "--own --from-variable"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.name));
+    FakeSystem system;
+    system.install(Machine, kRuntimeId, "120.0.2210.91", kMachineBase);
+    row.arrange(system);
+    const Result<WebViewRuntime> runtime = find_runtime(system.source());
+    ASSERT_TRUE(runtime.has_value()) << runtime.error().message;
+    EXPECT_EQ(browser_arguments_for(*runtime, "--own"), row.expected);
   }
 }
 
