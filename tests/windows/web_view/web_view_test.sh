@@ -330,6 +330,26 @@ check "a cold start closed: nothing on standard error" "$(holds [ ! -s "$errors"
   "$(head -c 300 "$errors" | tr '\n' '|')"
 
 # ---------------------------------------------------------------------------------------------
+# The window resized while the runtime takes its time over the document-start script: the web
+# view has the new client area once it is in place.
+
+export KEYMOOR_FAKE_RUNTIME_SLOW_SCRIPT=3000
+start resize-while-starting
+unset KEYMOOR_FAKE_RUNTIME_SLOW_SCRIPT
+await_line '^document_script.waits=1$' 30
+window=
+for _ in $(seq 30); do window=$(main_window); [ -n "$window" ] && break; sleep 0.1; done
+[ -n "$window" ] && in_session xdotool windowsize --sync "$window" 900 600
+await_line '^navigate=' 30
+resized_bounds=$(last bounds)
+client_now=$(last bounds.client)
+check "resized while starting: the web view takes the new client area" \
+  "$(holds [ -n "$window" ] && [ "$resized_bounds" = "$client_now" ] && [ "$resized_bounds" != 0,0,1200,773 ])" \
+  "bounds $resized_bounds, client area $client_now"
+[ -n "$window" ] && in_session xdotool windowfocus --sync "$window" key --clearmodifiers alt+F4
+await_exit resize-while-starting 15
+
+# ---------------------------------------------------------------------------------------------
 # Runs with a runtime that lets the shell down (KEYMOOR_FAKE_RUNTIME_FAIL): every bridge
 # request the filter catches still gets its answer from the program, a bare 500 where nothing
 # else can be made, and none goes on to the network.

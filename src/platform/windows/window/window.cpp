@@ -302,6 +302,10 @@ Status Win32Window::attach_web_view(ICoreWebView2Environment* environment,
   // The window may have gone while the runtime was asked (the wait runs its messages).
   if (Status alive = check_alive(); !alive) return alive;
   web_view_ = std::move(*made);
+  // The web view was sized before the runtime's waits, and WM_SIZE finds no web view until
+  // now: a maximise, snap or DPI change meanwhile would leave it at the old bounds.
+  RECT client{};
+  if (GetClientRect(window_, &client)) web_view_->fit(client);
   // A window shown before its web view came took the focus itself.
   if (GetFocus() == window_) web_view_->focus();
   return {};

@@ -1,6 +1,7 @@
 #include "webview.h"
 
 #include <cstdio>
+#include <string>
 #include <utility>
 
 #include "calls.h"
@@ -132,13 +133,22 @@ HRESULT FakeWebView::AddScriptToExecuteOnDocumentCreated(
   fact("document_script", utf8(script));
   document_scripts_.emplace_back(script);
   const std::wstring id = std::to_wstring(document_scripts_.size());
-  later([self = ComPtr<FakeWebView>::share(this),
-         done = ComPtr<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>::share(
-             handler),
-         id] {
+  auto confirm = [self = ComPtr<FakeWebView>::share(this),
+                  done = ComPtr<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>::
+                      share(handler),
+                  id] {
     if (done) (void)done->Invoke(S_OK, id.c_str());
     ++self->confirmed_scripts_;
-  });
+  };
+  // KEYMOOR_FAKE_RUNTIME_SLOW_SCRIPT=<ms>: the runtime takes its time, and the user resizes the
+  // window meanwhile.
+  const std::wstring slow = environment_text(L"KEYMOOR_FAKE_RUNTIME_SLOW_SCRIPT");
+  if (!slow.empty()) {
+    fact("document_script.waits", 1);
+    later_after(static_cast<unsigned>(std::stoul(slow)), std::move(confirm));
+  } else {
+    later(std::move(confirm));
+  }
   return S_OK;
 }
 
