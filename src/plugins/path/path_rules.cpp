@@ -114,18 +114,71 @@ void read_windows_prefix(std::string_view text, Components& out) {
   }
 }
 
-Components split(PathStyle style, std::string_view text) {
+// The prefix and the root of `text`, without its parts: what appending to it depends on.
+Components read_start(PathStyle style, std::string_view text) {
   Components out;
   if (style == PathStyle::Windows) read_windows_prefix(text, out);
   const std::string_view rest = text.substr(out.prefix.size());
   out.root = !rest.empty() && is_separator(out.separators, rest.front());
   out.trailing_separator = !rest.empty() && is_separator(out.separators, rest.back());
+  return out;
+}
+
+Components split(PathStyle style, std::string_view text) {
+  Components out = read_start(style, text);
+  const std::string_view rest = text.substr(out.prefix.size());
   for (std::size_t at = 0; at < rest.size();) {
     const std::size_t end = part_end(rest, at, out.separators);
     if (end > at) out.parts.push_back(rest.substr(at, end - at));
     at = end + 1;
   }
   return out;
+}
+
+// What appending to a text depends on: how its prefix reads, and where it ends.
+struct Start {
+  PrefixKind kind = PrefixKind::None;
+  std::size_t prefix_size = 0;
+  Separators separators = Separators::Slash;
+  bool root = false;
+};
+
+Start start_of(PathStyle style, std::string_view text) {
+  const Components read = read_start(style, text);
+  return {read.kind, read.prefix.size(), read.separators, read.root};
+}
+
+// Appends `path`, whose start is `element`, to `text`, whose start is `onto`, by the rule of
+// append_path.
+void append_in_place(PathStyle style, std::string& text, const Start& onto, const Start& element,
+                     std::string_view path) {
+  if (element.kind != PrefixKind::None) {
+    text.assign(path);
+    return;
+  }
+  if (element.root) {
+    text.resize(onto.prefix_size);
+  } else {
+    const bool bare_drive = onto.kind == PrefixKind::Drive && text.size() == onto.prefix_size;
+    if (!text.empty() && !ends_with_separator(style, text) && !bare_drive) {
+      text += path_separator(style);
+    }
+  }
+  const std::size_t tail = text.size();
+  text += path;
+  if (onto.separators == Separators::Backslash) {
+    std::replace(text.begin() + static_cast<std::ptrdiff_t>(tail), text.end(), '/', '\\');
+  }
+}
+
+// How a prefix is read looks at no more than the first kStartLookahead characters ("\\?\UNC\")
+// and, beyond them, at the prefix itself and the character that ends it.
+constexpr std::size_t kStartLookahead = 8;
+
+// Whether every text that begins with `text` has the start `start` of `text`: the characters
+// the reading looks at are all there, and the prefix ends before the text does.
+bool start_settled(const Start& start, std::string_view text) {
+  return text.size() >= kStartLookahead && start.prefix_size < text.size();
 }
 
 // Names that the plain (non-verbatim) spelling would read as a device, whatever the folder.
@@ -247,24 +300,28 @@ std::string join_paths(PathStyle style, std::span<const std::string> paths) {
 std::string resolve_paths(PathStyle style, std::string_view current_dir,
                           std::span<const std::string> paths) {
   if (paths.empty()) return std::string(current_dir);
+  // One text takes every element in place, and its start is read again only where appending
+  // may have changed it; reading the whole text again for every element made a long list cost
+  // the square of its length.
   std::string built(current_dir);
-  for (const std::string& element : paths) built = append_path(style, built, element);
+  Start start = start_of(style, built);
+  for (const std::string& path : paths) {
+    const Start element = start_of(style, path);
+    const bool settled = start_settled(start, built);
+    append_in_place(style, built, start, element, path);
+    // A relative element goes after a separator and a rooted one after the prefix, its own
+    // separator first: either way a settled prefix reads as before. A new prefix costs no more
+    // to read than the element did; a start still open is read again, which only the next
+    // element or two can need (an unfinished share or verbatim name takes in a part, and ends).
+    if (!settled || element.kind != PrefixKind::None) start = start_of(style, built);
+  }
   return rebuild(style, split(style, built));
 }
 
 std::string append_path(PathStyle style, std::string_view base, std::string_view path) {
-  const Components element = split(style, path);
-  if (element.kind != PrefixKind::None) return std::string(path);
-  const Components onto = split(style, base);
-  std::string tail(path);
-  if (onto.separators == Separators::Backslash) std::ranges::replace(tail, '/', '\\');
-  if (element.root) return std::string(onto.prefix) + tail;
   std::string text(base);
-  const bool bare_drive = onto.kind == PrefixKind::Drive && base.size() == onto.prefix.size();
-  if (!text.empty() && !ends_with_separator(style, text) && !bare_drive) {
-    text += path_separator(style);
-  }
-  return text + tail;
+  append_in_place(style, text, start_of(style, base), start_of(style, path), path);
+  return text;
 }
 
 std::string rewrite_under_executable(PathStyle style, std::string_view path) {
