@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+#include "bridge/dispatch/argument_release.h"
+#include "bridge/dispatch/arguments.h"
 #include "bridge/scripts/page_scripts.h"
 #include "bridge/transport/invoke_key_check.h"
 #include "bridge/transport/posted_message.h"
@@ -92,28 +94,42 @@ void Bridge::on_posted_message(const std::string& label, std::string text,
 }
 
 bool Bridge::entry(const std::string& label, InvokeRequest request, ReplyPath reply) {
-  if (!invoke_key_matches(request.invoke_key, host_.invoke_key())) {
+  const bool keyed = invoke_key_matches(request.invoke_key, host_.invoke_key());
+  if (keyed) {
+    dispatch(label, request, std::move(reply));
+  } else {
     // No reply: a page without the key learns nothing from the bridge, not even a refusal.
     dropped_.write(invoke_key_mismatch_line(request.invoke_key, request.cmd),
                    DroppedMessageLog::Clock::now());
-    return false;
   }
+  // Whatever no command took over (a refusal, the channel fetch's) goes as a command's would.
+  release_arguments(workers_, request.body);
+  return keyed;
+}
+
+void Bridge::dispatch(const std::string& label, InvokeRequest& request, ReplyPath reply) {
   auto admitted = permissions_->check(request.cmd, label, label, request.page_url);
-  if (!admitted) {
-    reply(Reply::fail(admitted.error().message));
-    return true;
-  }
+  if (!admitted) return reply(Reply::fail(admitted.error().message));
   // The calling document: requests reach the main thread in the order the engine reports
   // them, so the document shown now is the one that sent this.
   const DocumentRef caller = host_.current_document(label);
   if (request.cmd == channel_fetch_command) {
-    reply(fetch_channel_data(channel_queue_, request.headers, caller));
-    return true;
+    return reply(fetch_channel_data(channel_queue_, request.headers, caller));
   }
   const CommandHandler* handler = commands_.find(request.cmd);
-  if (!handler) {
-    reply(Reply::fail(admitted->name.not_found_text()));
-    return true;
+  if (!handler) return reply(Reply::fail(admitted->name.not_found_text()));
+  if (handler->execution == Execution::Async) {
+    std::shared_ptr<PageLimits> limits = host_.page_limits(label);
+    if (limits) {
+      Result<support::QuotaShare> in_flight = limits->calls_in_flight->take(1);
+      if (!in_flight) return reply(Reply::fail(in_flight.error().message));
+      reply = [in_flight = std::make_shared<support::QuotaShare>(std::move(*in_flight)),
+               reply = std::move(reply)](Reply answer) {
+        // Given back first: a page that has its answer may well send the next call at once.
+        in_flight->shrink(1);
+        reply(std::move(answer));
+      };
+    }
   }
   handler->run(Invocation{
       .window_label = label,
@@ -124,13 +140,25 @@ bool Bridge::entry(const std::string& label, InvokeRequest request, ReplyPath re
       .headers = std::move(request.headers),
       .reply = std::move(reply),
   });
-  return true;
 }
 
-std::shared_ptr<PageChannel> Bridge::page_channel(std::uint32_t callback_id,
-                                                  DocumentRef document) {
+Result<support::QuotaShare> Bridge::reserve_channel(std::string_view label) {
+  std::shared_ptr<PageLimits> limits = host_.page_limits(label);
+  if (!limits) return fail(std::string(kWebviewNotFound));
+  return limits->channels->take(1);
+}
+
+std::shared_ptr<PageChannel> Bridge::page_channel(std::uint32_t callback_id, DocumentRef document,
+                                                  support::QuotaShare reserved) {
   return std::make_shared<PageChannel>(callback_id, std::move(document), channel_queue_,
-                                       script_sink());
+                                       script_sink(), std::move(reserved));
+}
+
+Result<std::shared_ptr<PageChannel>> Bridge::open_page_channel(std::uint32_t callback_id,
+                                                               DocumentRef document) {
+  Result<support::QuotaShare> reserved = reserve_channel(document.label);
+  if (!reserved) return std::unexpected(reserved.error());
+  return page_channel(callback_id, std::move(document), std::move(*reserved));
 }
 
 void Bridge::document_committed(const DocumentRef& document) {

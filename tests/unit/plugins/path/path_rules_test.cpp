@@ -28,6 +28,19 @@ void expect_result(const Result<std::string>& got, const std::optional<std::stri
   }
 }
 
+// `count` copies of `element`, then `last`.
+std::vector<std::string> repeated(const std::string& element, int count, const std::string& last) {
+  std::vector<std::string> elements(static_cast<std::size_t>(count), element);
+  elements.push_back(last);
+  return elements;
+}
+
+std::string repeated_text(const std::string& text, int count) {
+  std::string all;
+  for (int i = 0; i < count; ++i) all += text;
+  return all;
+}
+
 struct TextCase {
   const char* why;
   PathStyle style;
@@ -128,7 +141,8 @@ TEST(PathRules, Join) {
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.why);
-    EXPECT_EQ(join_paths(row.style, row.paths), row.want);
+    const std::vector<std::string_view> paths(row.paths.begin(), row.paths.end());
+    EXPECT_EQ(join_paths(row.style, paths), row.want);
   }
 }
 
@@ -162,10 +176,30 @@ TEST(PathRules, Resolve) {
       {"posix absolute element", kPosix, "/home/me", {"a", "/etc", "x"}, "/etc/x"},
       {"posix parents stop at the root", kPosix, "/home/me", {"../../.."}, "/"},
       {"posix windows text is a name", kPosix, "/home/me", {R"(C:\x)"}, R"(/home/me/C:\x)"},
+      {"empty elements add nothing", kWin, cwd, {"", "a", "", "b", ""}, R"(C:\work\app\a\b)"},
+      {"each absolute element starts again", kWin, cwd, {"a", R"(D:\x)", "b", R"(E:\y)", "c"},
+       R"(E:\y\c)"},
+      {"each rooted element starts again on the drive", kWin, cwd, {"a", R"(\b)", "c", "/d"},
+       R"(C:\d)"},
+      {"a share finished by a rooted element", kWin, cwd, {R"(\\server)", R"(\share)", "x"},
+       R"(\\server\share\x)"},
+      {"a verbatim name finished by the next element", kWin, cwd, {R"(\\?\)", "name", "x"},
+       R"(\\?\name\x)"},
+      {"rooted element under a verbatim drive", kWin, cwd, {R"(\\?\C:\x)", "/y/z"}, R"(C:\y\z)"},
+      {"a thousand parents stop at the root", kWin, cwd, repeated("..", 1000, "x"), R"(C:\x)"},
+      {"a thousand names", kWin, cwd, repeated("n", 1000, ".."),
+       R"(C:\work\app)" + repeated_text(R"(\n)", 999)},
+      {"posix empty elements add nothing", kPosix, "/home/me", {"", "a", "", "b", ""},
+       "/home/me/a/b"},
+      {"posix each absolute element starts again", kPosix, "/home/me", {"a", "/b", "c", "/d"},
+       "/d"},
+      {"posix a thousand parents stop at the root", kPosix, "/home/me", repeated("..", 1000, "x"),
+       "/x"},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.why);
-    EXPECT_EQ(resolve_paths(row.style, row.current_dir, row.paths), row.want);
+    const std::vector<std::string_view> paths(row.paths.begin(), row.paths.end());
+    EXPECT_EQ(resolve_paths(row.style, row.current_dir, paths), row.want);
   }
 }
 
