@@ -1,8 +1,9 @@
 """What the service's pages store outlives the program: a cookie with a max-age, a localStorage
 item and an IndexedDB record written in one run are there in the next run with the same home.
 They are kept in the application identifier's data and cache folders, which no other user can
-open whatever the umask; two instances at once share them. A home whose data folder cannot be
-made still shows the page, and the program says so once on standard error."""
+open whatever the umask; a second start on them hands over to the running program and leaves
+what it stored as it is. A home whose data folder cannot be made still shows the page, and the
+program says so once on standard error."""
 
 import contextlib
 import os
@@ -135,26 +136,21 @@ class StoredState(E2ETestCase):
             timeout=60, check=True).stdout.splitlines()
         self.assertEqual([str(control)], opened)
 
-    def test_two_instances_at_once_both_work_on_the_shared_folders(self):
+    def test_a_second_start_hands_over_and_what_the_first_stored_stays(self):
+        # Two programs on one profile would run two of the engine's network processes over the
+        # same stores and lose each other's writes: a second start hands over and ends.
         first_value, second_value = secrets.token_hex(8), secrets.token_hex(8)
         first = self.start_program(f"storage.html?write={first_value}", env=self.env)
         first_doc = self.stored(first, first_value)
-        # The engine writes local storage to its file on a short timer (under half a second
-        # here); an instance that starts before that reads the file without the item.
         self.wait_quiet(first, first_doc, time.monotonic())
 
-        # Instances started while it runs find what it stored, and may store over it.
-        reader = self.start_program("storage.html", env=self.env)
-        self.assert_found(reader, first_value)
-        writer = self.start_program(f"storage.html?write={second_value}", env=self.env)
-        self.stored(writer, second_value)
-
+        second = self.start_program(f"storage.html?write={second_value}", env=self.env)
+        self.assertEqual(0, second.wait_for_exit(EXIT_TIMEOUT), second.process.stderr())
         self.wait_quiet(first, first_doc, time.monotonic())  # the first page lives on
-        for run in (writer, reader, first):
-            self.quit(run)
+        self.quit(first)
 
         last = self.start_program("storage.html", env=self.env)
-        self.assert_found(last, second_value)
+        self.assert_found(last, first_value)
         self.quit(last)
 
     def test_a_home_without_a_data_folder_still_shows_the_page(self):
