@@ -61,10 +61,9 @@ class ChannelData(DocumentsCase):
         self.assertEqual({"got": 1}, self.value(run, "left", "1"))
 
         fetched = self.wait_for(run, "fetched", "2")
-        self.assertEqual("a.keymoor.test", fetched.host)
-        # Id 1 holds what the first document never fetched: the page that follows, on a
-        # sub-domain, gets the same answer for it as for the id already taken and for ids never
-        # used.
+        self.assertEqual("keymoor.test", fetched.host)
+        # Id 1 holds what the first document never fetched: the document that follows gets the
+        # same answer for it as for the id already taken and for ids never used.
         self.assertEqual({data_id: "data not found" for data_id in "0123"},
                          json.loads(fetched.query["json"]))
 

@@ -15,7 +15,7 @@ import urllib.parse
 from harness import STEP_TIMEOUT, E2ETestCase
 
 VERSION = {"outcome": "ok", "value": "1.0.6"}
-NOT_ALLOWED = {"outcome": "error", "value": "Command plugin:app|version not allowed by ACL"}
+NO_BRIDGE = {"outcome": "no bridge"}
 PENDING_MS = 8000  # long enough for the second call, short enough to end the test soon after
 
 
@@ -49,8 +49,9 @@ class PostingPage(E2ETestCase):
     def test_a_sub_domain_page_navigating_to_the_service_stays_remote(self):
         sub_domain = "http://a.keymoor.test/pages/" + page(to=slow("keymoor.test"))
         run = self.start_program(page(hop=sub_domain))
-        self.assertEqual({"before": NOT_ALLOWED, "pending": NOT_ALLOWED},
-                         self.answers(run))
+        # A page of a sub-domain has no bridge, and gets none while its navigation to the
+        # service is pending.
+        self.assertEqual({"before": NO_BRIDGE, "pending": NO_BRIDGE}, self.answers(run))
 
     def test_the_service_page_navigating_to_a_sub_domain_stays_local(self):
         run = self.start_program(page(to=slow("a.keymoor.test")))
