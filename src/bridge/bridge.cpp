@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "bridge/dispatch/argument_release.h"
 #include "bridge/scripts/page_scripts.h"
 #include "bridge/transport/invoke_key_check.h"
 #include "bridge/transport/posted_message.h"
@@ -92,29 +93,30 @@ void Bridge::on_posted_message(const std::string& label, std::string text,
 }
 
 bool Bridge::entry(const std::string& label, InvokeRequest request, ReplyPath reply) {
-  if (!invoke_key_matches(request.invoke_key, host_.invoke_key())) {
+  const bool keyed = invoke_key_matches(request.invoke_key, host_.invoke_key());
+  if (keyed) {
+    dispatch(label, request, std::move(reply));
+  } else {
     // No reply: a page without the key learns nothing from the bridge, not even a refusal.
     dropped_.write(invoke_key_mismatch_line(request.invoke_key, request.cmd),
                    DroppedMessageLog::Clock::now());
-    return false;
   }
+  // Whatever no command took over (a refusal, the channel fetch's) goes as a command's would.
+  release_arguments(workers_, request.body);
+  return keyed;
+}
+
+void Bridge::dispatch(const std::string& label, InvokeRequest& request, ReplyPath reply) {
   auto admitted = permissions_->check(request.cmd, label, label, request.page_url);
-  if (!admitted) {
-    reply(Reply::fail(admitted.error().message));
-    return true;
-  }
+  if (!admitted) return reply(Reply::fail(admitted.error().message));
   // The calling document: requests reach the main thread in the order the engine reports
   // them, so the document shown now is the one that sent this.
   const DocumentRef caller = host_.current_document(label);
   if (request.cmd == channel_fetch_command) {
-    reply(fetch_channel_data(channel_queue_, request.headers, caller));
-    return true;
+    return reply(fetch_channel_data(channel_queue_, request.headers, caller));
   }
   const CommandHandler* handler = commands_.find(request.cmd);
-  if (!handler) {
-    reply(Reply::fail(admitted->name.not_found_text()));
-    return true;
-  }
+  if (!handler) return reply(Reply::fail(admitted->name.not_found_text()));
   handler->run(Invocation{
       .window_label = label,
       .webview_label = label,
@@ -124,7 +126,6 @@ bool Bridge::entry(const std::string& label, InvokeRequest request, ReplyPath re
       .headers = std::move(request.headers),
       .reply = std::move(reply),
   });
-  return true;
 }
 
 std::shared_ptr<PageChannel> Bridge::page_channel(std::uint32_t callback_id,

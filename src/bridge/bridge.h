@@ -61,6 +61,8 @@ class Bridge {
  private:
   Bridge(Host& host, Settings settings, std::unique_ptr<PermissionAuthority> permissions,
          std::ostream& diagnostics);
+  // The checks and the command, once the key is known to be right.
+  void dispatch(const std::string& label, InvokeRequest& request, ReplyPath reply);
   // Channel scripts go through the host's evaluation, which drops those of replaced documents.
   ScriptSink script_sink();
 

@@ -60,6 +60,19 @@ Result<const nlohmann::json*> find_argument(std::string_view command, const Invo
   return member;
 }
 
+Result<const nlohmann::json*> required_value(std::string_view command, const InvokeBody& body,
+                                             std::string_view key) {
+  Result<const nlohmann::json*> member = detail::find_member(command, body, key);
+  if (member && *member == nullptr) {
+    return fail(argument_error(key, command, detail::missing_key_description(command, key)));
+  }
+  return member;
+}
+
+Result<const nlohmann::json*> required_value(const Invocation& invocation, std::string_view key) {
+  return required_value(invocation.command, invocation.body, key);
+}
+
 namespace {
 
 Result<std::string> label_argument(const Invocation& invocation, const std::string& caller) {

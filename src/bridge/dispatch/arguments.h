@@ -97,6 +97,12 @@ Result<T> required_argument(std::string_view command, const InvokeBody& body,
   return std::move(*converted);
 }
 
+// A required argument as the value sent, null included, without a copy: a page's arguments may
+// hold a megabyte. Absent is the missing-key error. Valid while the invocation's body lives.
+Result<const nlohmann::json*> required_value(std::string_view command, const InvokeBody& body,
+                                             std::string_view key);
+Result<const nlohmann::json*> required_value(const Invocation& invocation, std::string_view key);
+
 // An optional argument: absent and null both give nullopt.
 template <class T>
 Result<std::optional<T>> optional_argument(std::string_view command, const InvokeBody& body,

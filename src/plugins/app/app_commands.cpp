@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/application.h"
+#include "bridge/bridge.h"
+#include "bridge/dispatch/argument_release.h"
 #include "bridge/dispatch/async_command.h"
 #include "plugins/app/bundle_type.h"
 
@@ -16,10 +18,15 @@ namespace {
 
 using Answer = std::function<nlohmann::ordered_json(const app::Application&)>;
 
+// The arguments go as a synchronous command's do: a large tree on the bridge's worker pool.
+// The commands need nothing else of the bridge, so they may be set up before it starts.
 bridge::CommandHandler app_command(const app::Application& running, Answer answer) {
   return {bridge::Execution::Sync,
           [&running, answer = std::move(answer)](bridge::Invocation invocation) {
             invocation.reply(bridge::Reply::ok_json(bridge::ordered_json_text(answer(running))));
+            if (bridge::Bridge* started = running.bridge()) {
+              bridge::release_arguments(started->workers(), invocation.body);
+            }
           }};
 }
 

@@ -25,9 +25,9 @@ Result<EventName> event_name_argument(const bridge::Invocation& invocation) {
 }
 
 Result<EventTarget> event_target_argument(const bridge::Invocation& invocation) {
-  Result<nlohmann::json> value = bridge::required_argument<nlohmann::json>(invocation, "target");
+  Result<const nlohmann::json*> value = bridge::required_value(invocation, "target");
   if (!value) return std::unexpected(value.error());
-  auto target = event_target_from_json(*value);
+  auto target = event_target_from_json(**value);
   if (!target) return fail(bridge::argument_error("target", invocation.command, target.error()));
   return std::move(*target);
 }

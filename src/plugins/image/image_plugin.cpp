@@ -30,6 +30,18 @@ Result<std::vector<std::uint8_t>> rgba_argument(const bridge::Invocation& invoca
   return std::move(*bytes);
 }
 
+// The pixels as JSON text, written straight into the reply rather than built as a JSON value.
+bridge::Reply rgba_reply(const app::Application& application,
+                         const bridge::Invocation& invocation) {
+  auto rid = bridge::required_argument<app::ResourceId>(invocation, "rid");
+  if (!rid) return bridge::Reply::fail(rid.error().message);
+  auto table = calling_resources(application, invocation);
+  if (!table) return bridge::Reply::fail(table.error().message);
+  auto image = (*table)->get_as<Image>(*rid);
+  if (!image) return bridge::Reply::fail(image.error().message);
+  return bridge::Reply::ok_json(rgba_json_text((*image)->rgba()));
+}
+
 void register_image_commands(bridge::CommandRegistry& registry, app::Application& application) {
   registry.add(
       "plugin:image|new",
@@ -48,14 +60,10 @@ void register_image_commands(bridge::CommandRegistry& registry, app::Application
                      return (*table)->add(std::const_pointer_cast<Image>(std::move(*image)));
                    }));
   registry.add("plugin:image|rgba",
-               {bridge::Execution::Sync, [&application](bridge::Invocation invocation) {
-                  auto rid = bridge::required_argument<app::ResourceId>(invocation, "rid");
-                  if (!rid) return invocation.reply(bridge::Reply::fail(rid.error().message));
-                  auto table = calling_resources(application, invocation);
-                  if (!table) return invocation.reply(bridge::Reply::fail(table.error().message));
-                  auto image = (*table)->get_as<Image>(*rid);
-                  if (!image) return invocation.reply(bridge::Reply::fail(image.error().message));
-                  invocation.reply(bridge::Reply::ok_json(rgba_json_text((*image)->rgba())));
+               {bridge::Execution::Sync, [&application, &pool = application.bridge()->workers()](
+                                             bridge::Invocation invocation) {
+                  invocation.reply(rgba_reply(application, invocation));
+                  bridge::release_arguments(pool, invocation.body);
                 }});
   registry.add("plugin:image|size",
                sync_command(application,

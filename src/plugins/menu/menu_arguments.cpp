@@ -84,7 +84,7 @@ ParsedItem parse_new_item(const json& object, std::optional<MenuKind> kind, int 
   if (!checked) return std::unexpected(checked.error());
   wanted.checked = checked->value_or(false);
   if (auto icon = object.find("icon"); icon != object.end() && !icon->is_null()) {
-    wanted.icon = *icon;
+    wanted.icon = &*icon;
   }
 
   if (wanted.kind == MenuKind::Predefined) {
@@ -192,18 +192,18 @@ Result<NewItem> new_item_argument(const bridge::Invocation& invocation) {
 }
 
 Result<std::vector<ItemArgument>> items_argument(const bridge::Invocation& invocation) {
-  Result<json> items = bridge::required_argument<json>(invocation, "items");
+  Result<const json*> items = bridge::required_value(invocation, "items");
   if (!items) return std::unexpected(items.error());
-  auto parsed = parse_items(*items, 0);
+  auto parsed = parse_items(**items, 0);
   if (!parsed) return fail(bridge::argument_error("items", invocation.command, parsed.error()));
   return std::move(*parsed);
 }
 
 Result<ItemReference> reference_argument(const bridge::Invocation& invocation,
                                          std::string_view key) {
-  Result<json> value = bridge::required_argument<json>(invocation, key);
+  Result<const json*> value = bridge::required_value(invocation, key);
   if (!value) return std::unexpected(value.error());
-  Result<ItemReference> reference = parse_item_reference(*value);
+  Result<ItemReference> reference = parse_item_reference(**value);
   if (!reference) {
     return fail(bridge::argument_error(key, invocation.command, reference.error().message));
   }

@@ -35,7 +35,9 @@ struct NewItem {
   bool enabled = true;
   std::optional<std::string> accelerator;
   bool checked = false;
-  std::optional<nlohmann::json> icon;  // an image argument, looked up when the object is made
+  // An image argument, read when the object is made: inside the invocation's body, which
+  // outlives the command's work, and not copied, since it may hold a megabyte of pixels.
+  const nlohmann::json* icon = nullptr;
   std::optional<PredefinedItem> predefined;
   std::vector<ItemArgument> items;
   std::optional<std::uint32_t> handler;  // callback id of the page channel told of clicks

@@ -73,9 +73,9 @@ Result<std::shared_ptr<NativeMenu>> menu_argument(bridge::Invocation& invocation
 
 Result<std::shared_ptr<bridge::PageChannel>> handler_argument(
     app::Application& application, const bridge::Invocation& invocation) {
-  auto value = bridge::required_argument<nlohmann::json>(invocation, "handler");
+  auto value = bridge::required_value(invocation, "handler");
   if (!value) return std::unexpected(value.error());
-  auto callback = bridge::parse_channel_argument(*value);
+  auto callback = bridge::parse_channel_argument(**value);
   if (!callback) {
     return fail(bridge::argument_error("handler", invocation.command, callback.error().message));
   }
@@ -91,11 +91,11 @@ void register_tray_commands(bridge::CommandRegistry& registry, app::Application&
       sync_command(
           application,
           [&application, trays](bridge::Invocation& invocation) -> Result<ordered_json> {
-            auto options = bridge::required_argument<nlohmann::json>(invocation, "options");
+            auto options = bridge::required_value(invocation, "options");
             if (!options) return std::unexpected(options.error());
             auto table = calling_resources(application, invocation);
             if (!table) return std::unexpected(table.error());
-            auto decoded = tray_options_from_argument(*options, **table, invocation.command);
+            auto decoded = tray_options_from_argument(**options, **table, invocation.command);
             if (!decoded) return std::unexpected(decoded.error());
             auto handler = handler_argument(application, invocation);
             if (!handler) return std::unexpected(handler.error());
