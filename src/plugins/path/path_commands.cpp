@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -24,8 +25,9 @@ constexpr PathStyle kStyle = native_path_style();
 // The code of `directory`. Any number that is not a code gets the list of codes, so a page
 // learns what it may send instead; a value that is no number gets the reader's usual words.
 Result<std::uint32_t> directory_argument(const bridge::Invocation& invocation) {
-  Result<nlohmann::json> value = bridge::required_argument<nlohmann::json>(invocation, "directory");
-  if (!value) return std::unexpected(value.error());
+  Result<const nlohmann::json*> found = bridge::required_value(invocation, "directory");
+  if (!found) return std::unexpected(found.error());
+  const nlohmann::json* value = *found;
   if (!value->is_number()) {
     return fail(bridge::argument_error("directory", invocation.command,
                                        bridge::detail::not_a_number_description(*value)));
@@ -62,8 +64,29 @@ Result<ordered_json> resolve_directory(app::Application& application,
   return append_path(kStyle, *folder, relative);
 }
 
+// `paths` as views of the strings in the arguments, which a megabyte of parts makes many.
+Result<std::vector<std::string_view>> paths_argument(const bridge::Invocation& invocation) {
+  Result<const nlohmann::json*> value = bridge::required_value(invocation, "paths");
+  if (!value) return std::unexpected(value.error());
+  std::vector<std::string_view> paths;
+  if ((*value)->is_array()) {
+    const auto& elements = (*value)->get_ref<const nlohmann::json::array_t&>();
+    paths.reserve(elements.size());
+    for (const nlohmann::json& element : elements) {
+      const auto* text = element.get_ptr<const nlohmann::json::string_t*>();
+      if (text == nullptr) break;
+      paths.emplace_back(*text);
+    }
+    if (paths.size() == elements.size()) return paths;
+  }
+  // Not a list of strings: the reader's own words for what is wrong.
+  auto converted = bridge::required_argument<std::vector<std::string>>(invocation, "paths");
+  if (!converted) return std::unexpected(converted.error());
+  return fail(bridge::argument_error("paths", invocation.command, "expected a list of strings"));
+}
+
 Result<ordered_json> resolve(const platform::Shell& shell, const bridge::Invocation& invocation) {
-  auto paths = bridge::required_argument<std::vector<std::string>>(invocation, "paths");
+  auto paths = paths_argument(invocation);
   if (!paths) return std::unexpected(paths.error());
   Result<std::string> current = shell.current_folder();
   if (!current) return fail("failed to read current dir: " + current.error().message);
@@ -71,7 +94,7 @@ Result<ordered_json> resolve(const platform::Shell& shell, const bridge::Invocat
 }
 
 Result<ordered_json> join(const bridge::Invocation& invocation) {
-  auto paths = bridge::required_argument<std::vector<std::string>>(invocation, "paths");
+  auto paths = paths_argument(invocation);
   if (!paths) return std::unexpected(paths.error());
   return join_paths(kStyle, *paths);
 }

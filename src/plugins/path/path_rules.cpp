@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
-#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -124,14 +123,41 @@ Components read_start(PathStyle style, std::string_view text) {
   return out;
 }
 
-Components split(PathStyle style, std::string_view text) {
-  Components out = read_start(style, text);
-  const std::string_view rest = text.substr(out.prefix.size());
+// Calls `each` with every part after the prefix of `text`, whose start is `start`, in order.
+template <class Each>
+void for_each_part(std::string_view text, const Components& start, Each each) {
+  const std::string_view rest = text.substr(start.prefix.size());
   for (std::size_t at = 0; at < rest.size();) {
-    const std::size_t end = part_end(rest, at, out.separators);
-    if (end > at) out.parts.push_back(rest.substr(at, end - at));
+    const std::size_t end = part_end(rest, at, start.separators);
+    if (end > at) each(rest.substr(at, end - at));
     at = end + 1;
   }
+}
+
+// The last part of `text` that is not ".", found from the end.
+std::optional<std::string_view> last_counted_part(std::string_view text, const Components& start) {
+  const std::string_view rest = text.substr(start.prefix.size());
+  std::size_t end = rest.size();
+  while (end > 0) {
+    while (end > 0 && is_separator(start.separators, rest[end - 1])) --end;
+    std::size_t begin = end;
+    while (begin > 0 && !is_separator(start.separators, rest[begin - 1])) --begin;
+    if (begin == end) break;
+    const std::string_view part = rest.substr(begin, end - begin);
+    if (part != ".") return part;
+    end = begin;
+  }
+  return std::nullopt;
+}
+
+Components split(PathStyle style, std::string_view text) {
+  Components out = read_start(style, text);
+  // Counted first: a path of a megabyte has hundreds of thousands of parts, and growing the list
+  // as they come would copy it over and over.
+  std::size_t separators = 0;
+  for (char c : text.substr(out.prefix.size())) separators += is_separator(out.separators, c);
+  out.parts.reserve(1 + separators);
+  for_each_part(text, out, [&out](std::string_view part) { out.parts.push_back(part); });
   return out;
 }
 
@@ -144,6 +170,9 @@ struct Start {
 };
 
 Start start_of(PathStyle style, std::string_view text) {
+  if (style == PathStyle::Posix) {
+    return {PrefixKind::None, 0, Separators::Slash, !text.empty() && text.front() == '/'};
+  }
   const Components read = read_start(style, text);
   return {read.kind, read.prefix.size(), read.separators, read.root};
 }
@@ -224,44 +253,61 @@ std::string written_prefix(const Components& path, std::span<const std::string_v
   return R"(\\)" + std::string(path.server) + '\\' + std::string(path.share);
 }
 
-// Prefix, root, then `names` between separators. Right after a bare drive a name follows
-// without one: "C:x" and "C:\x" are different paths.
+// Writes prefix, root, then names between separators, one name at a time. Right after a bare
+// drive a name follows without one: "C:x" and "C:\x" are different paths.
+class PathWriter {
+ public:
+  // `room` is about how long the text will be.
+  PathWriter(PathStyle style, std::string prefix, bool bare_drive, bool root, std::size_t room)
+      : style_(style),
+        text_(std::move(prefix)),
+        prefix_size_(text_.size()),
+        bare_drive_(bare_drive) {
+    text_.reserve(std::max(room, text_.size() + 1));
+    if (root && !ends_with_separator(style_, text_)) text_ += path_separator(style_);
+  }
+
+  void name(std::string_view name) {
+    const bool right_after_drive = bare_drive_ && text_.size() == prefix_size_;
+    if (!text_.empty() && !ends_with_separator(style_, text_) && !right_after_drive) {
+      text_ += path_separator(style_);
+    }
+    text_ += name;
+  }
+
+  std::string text() && { return std::move(text_); }
+
+ private:
+  PathStyle style_;
+  std::string text_;
+  std::size_t prefix_size_;
+  bool bare_drive_;
+};
+
 std::string assemble(PathStyle style, std::string prefix, bool bare_drive, bool root,
                      std::span<const std::string_view> names) {
-  std::string text = std::move(prefix);
-  const std::size_t prefix_size = text.size();
-  if (root && !ends_with_separator(style, text)) text += path_separator(style);
-  for (std::string_view name : names) {
-    const bool right_after_drive = bare_drive && text.size() == prefix_size;
-    if (!text.empty() && !ends_with_separator(style, text) && !right_after_drive) {
-      text += path_separator(style);
-    }
-    text += name;
-  }
-  return text;
+  std::size_t room = prefix.size() + 1;
+  for (std::string_view name : names) room += name.size() + 1;
+  PathWriter writer(style, std::move(prefix), bare_drive, root, room);
+  for (std::string_view name : names) writer.name(name);
+  return std::move(writer).text();
 }
 
-// The lexical rebuild behind normalize, join and resolve.
-std::string rebuild(PathStyle style, const Components& path) {
-  std::vector<std::string_view> names;
+// The lexical rebuild behind normalize, join and resolve. The names that stay are gathered at
+// the front of the parts they come from.
+std::string rebuild(PathStyle style, Components path) {
+  std::size_t kept = 0;
   for (std::string_view part : path.parts) {
     if (part == ".") continue;
     if (part == "..") {
-      if (!names.empty()) names.pop_back();
+      if (kept != 0) --kept;
       continue;
     }
-    names.push_back(part);
+    path.parts[kept++] = part;
   }
-  return assemble(style, written_prefix(path, names), path.kind == PrefixKind::Drive, path.root,
-                  names);
-}
-
-// The parts that dirname and basename count: "." names nothing, so it is not one of them.
-std::vector<std::string_view> counted_parts(const Components& path) {
-  std::vector<std::string_view> parts;
-  std::ranges::copy_if(path.parts, std::back_inserter(parts),
-                       [](std::string_view part) { return part != "."; });
-  return parts;
+  path.parts.resize(kept);
+  return assemble(style, written_prefix(path, path.parts), path.kind == PrefixKind::Drive,
+                  path.root, path.parts);
 }
 
 }  // namespace
@@ -275,21 +321,20 @@ std::string_view path_delimiter(PathStyle style) {
 }
 
 std::string normalize_path(PathStyle style, std::string_view path) {
-  const Components components = split(style, path);
-  std::string text = rebuild(style, components);
+  Components components = split(style, path);
+  const bool trailing_separator = components.trailing_separator;
+  std::string text = rebuild(style, std::move(components));
   if (!text.empty()) {
-    if (components.trailing_separator && !ends_with_separator(style, text)) {
-      text += path_separator(style);
-    }
+    if (trailing_separator && !ends_with_separator(style, text)) text += path_separator(style);
     return text;
   }
   if (path == "." || path == "..") return std::string(path);
-  return components.trailing_separator ? std::string(path_separator(style)) : std::string();
+  return trailing_separator ? std::string(path_separator(style)) : std::string();
 }
 
-std::string join_paths(PathStyle style, std::span<const std::string> paths) {
+std::string join_paths(PathStyle style, std::span<const std::string_view> paths) {
   std::string joined;
-  for (const std::string& element : paths) {
+  for (std::string_view element : paths) {
     joined += element;
     if (!ends_with_separator(style, element)) joined += path_separator(style);
   }
@@ -298,14 +343,14 @@ std::string join_paths(PathStyle style, std::span<const std::string> paths) {
 }
 
 std::string resolve_paths(PathStyle style, std::string_view current_dir,
-                          std::span<const std::string> paths) {
+                          std::span<const std::string_view> paths) {
   if (paths.empty()) return std::string(current_dir);
   // One text takes every element in place, and its start is read again only where appending
   // may have changed it; reading the whole text again for every element made a long list cost
   // the square of its length.
   std::string built(current_dir);
   Start start = start_of(style, built);
-  for (const std::string& path : paths) {
+  for (std::string_view path : paths) {
     const Start element = start_of(style, path);
     const bool settled = start_settled(start, built);
     append_in_place(style, built, start, element, path);
@@ -325,30 +370,36 @@ std::string append_path(PathStyle style, std::string_view base, std::string_view
 }
 
 std::string rewrite_under_executable(PathStyle style, std::string_view path) {
-  const Components components = split(style, path);
-  std::vector<std::string_view> names;
-  if (components.root) names.push_back("_root_");
-  for (std::string_view part : components.parts) {
-    if (part == ".") continue;
-    names.push_back(part == ".." ? "_up_" : part);
-  }
-  return assemble(style, std::string(), false, false, names);
+  const Components start = read_start(style, path);
+  PathWriter writer(style, std::string(), false, false, path.size() + 8);
+  if (start.root) writer.name("_root_");
+  for_each_part(path, start, [&writer](std::string_view part) {
+    if (part != ".") writer.name(part == ".." ? "_up_" : part);
+  });
+  return std::move(writer).text();
 }
 
+// dirname and basename count every part but ".", which names nothing.
 Result<std::string> path_dirname(PathStyle style, std::string_view path) {
-  const Components components = split(style, path);
-  std::vector<std::string_view> parts = counted_parts(components);
-  if (parts.empty()) return fail("path does not have a parent");
-  parts.pop_back();
-  return assemble(style, std::string(components.prefix), components.kind == PrefixKind::Drive,
-                  components.root, parts);
+  const Components start = read_start(style, path);
+  PathWriter writer(style, std::string(start.prefix), start.kind == PrefixKind::Drive, start.root,
+                    path.size() + 1);
+  // Each part is written once the next one shows it was not the last.
+  std::optional<std::string_view> held;
+  for_each_part(path, start, [&writer, &held](std::string_view part) {
+    if (part == ".") return;
+    if (held) writer.name(*held);
+    held = part;
+  });
+  if (!held) return fail("path does not have a parent");
+  return std::move(writer).text();
 }
 
 Result<std::string> path_basename(PathStyle style, std::string_view path,
                                   std::optional<std::string_view> ext) {
-  const std::vector<std::string_view> parts = counted_parts(split(style, path));
-  if (parts.empty() || parts.back() == "..") return fail("path does not have a basename");
-  std::string_view name = parts.back();
+  const std::optional<std::string_view> last = last_counted_part(path, read_start(style, path));
+  if (!last || *last == "..") return fail("path does not have a basename");
+  std::string_view name = *last;
   if (ext && name.size() > ext->size() && name.ends_with(*ext)) name.remove_suffix(ext->size());
   return std::string(name);
 }
@@ -361,7 +412,7 @@ Result<std::string> path_extname(PathStyle style, std::string_view path) {
 }
 
 bool path_is_absolute(PathStyle style, std::string_view path) {
-  const Components components = split(style, path);
+  const Components components = read_start(style, path);
   switch (components.kind) {
     case PrefixKind::None: return style == PathStyle::Posix && components.root;
     case PrefixKind::Drive: return components.root;

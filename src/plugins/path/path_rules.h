@@ -55,14 +55,14 @@ std::string normalize_path(PathStyle style, std::string_view path);
 // an empty element adds a root), then normalises without keeping a trailing separator. Later
 // absolute elements do not reset the result; that is what resolve_paths does. An empty result
 // is ".".
-std::string join_paths(PathStyle style, std::span<const std::string> paths);
+std::string join_paths(PathStyle style, std::span<const std::string_view> paths);
 
 // Starts from `current_dir` (the process's current directory; the caller reads it), appends
 // each element by append_path and normalises the result, without a trailing separator. An
 // empty list gives `current_dir` as given. A drive-relative element ("C:x") stays
 // drive-relative: which directory it means on that drive is not text these rules can see.
 std::string resolve_paths(PathStyle style, std::string_view current_dir,
-                          std::span<const std::string> paths);
+                          std::span<const std::string_view> paths);
 
 // `path` with a prefix replaces `base`; `path` with a root but no prefix keeps only the prefix
 // of `base` and continues from its own root; anything else follows `base` after a separator

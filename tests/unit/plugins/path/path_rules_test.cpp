@@ -141,7 +141,8 @@ TEST(PathRules, Join) {
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.why);
-    EXPECT_EQ(join_paths(row.style, row.paths), row.want);
+    const std::vector<std::string_view> paths(row.paths.begin(), row.paths.end());
+    EXPECT_EQ(join_paths(row.style, paths), row.want);
   }
 }
 
@@ -197,7 +198,8 @@ TEST(PathRules, Resolve) {
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.why);
-    EXPECT_EQ(resolve_paths(row.style, row.current_dir, row.paths), row.want);
+    const std::vector<std::string_view> paths(row.paths.begin(), row.paths.end());
+    EXPECT_EQ(resolve_paths(row.style, row.current_dir, paths), row.want);
   }
 }
 
