@@ -189,10 +189,25 @@ void release_json(json& value) {
 }
 
 std::string json_string(std::string_view text) {
-  return json_dump(json(std::string(text)));
+  // Printable ASCII without a quote or a backslash is written as it stands, which is what the
+  // library would write too, without its walk over every byte (paths and texts run to a
+  // megabyte).
+  const bool as_it_stands = std::ranges::all_of(text, [](char c) {
+    return c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
+  });
+  if (!as_it_stands) {
+    return json(std::string(text)).dump(-1, ' ', false, json::error_handler_t::replace);
+  }
+  std::string literal;
+  literal.reserve(text.size() + 2);
+  literal += '"';
+  literal += text;
+  literal += '"';
+  return literal;
 }
 
 std::string json_dump(const json& value) {
+  if (const auto* text = value.get_ptr<const json::string_t*>()) return json_string(*text);
   return value.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 

@@ -4,6 +4,8 @@
 #include <memory>
 #include <utility>
 
+#include "bridge/json_text.h"
+
 namespace keymoor::bridge {
 
 namespace {
@@ -31,6 +33,9 @@ class PendingReply {
 }  // namespace
 
 std::string ordered_json_text(const nlohmann::ordered_json& value) {
+  if (const auto* text = value.get_ptr<const nlohmann::ordered_json::string_t*>()) {
+    return json_string(*text);
+  }
   return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 

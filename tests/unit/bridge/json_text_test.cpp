@@ -61,6 +61,30 @@ TEST(JsonText, ATextEndsOnlyWhereItsValueAndWhitespaceEnd) {
   }
 }
 
+// A string literal is the library's own writing of the text, bad UTF-8 replaced, whichever
+// way it is made.
+TEST(JsonText, StringLiteralsAreWrittenAsTheLibraryWritesThem) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::string literal;
+  } kCases[] = {
+      {"empty", "", R"("")"},
+      {"printable ASCII", "C:/work/app ~!", R"("C:/work/app ~!")"},
+      {"a quote", "say \"hi\"", R"("say \"hi\"")"},
+      {"a backslash", R"(C:\x)", R"("C:\\x")"},
+      {"control characters", "a\tb\n\x01", R"("a\tb\n\u0001")"},
+      {"DEL stands", "\x7F", "\"\x7F\""},
+      {"UTF-8 stands", "K\xC3\xB6" "ln", "\"K\xC3\xB6" "ln\""},
+      {"bad UTF-8 is replaced", "a\xFF" "b", "\"a\xEF\xBF\xBD" "b\""},
+  };
+  for (const auto& row : kCases) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(json_string(row.text), row.literal);
+    EXPECT_EQ(json_dump(json(row.text)), row.literal);
+  }
+}
+
 TEST(ReleaseJson, TakesApartNestedAndLargeValuesAndLeavesNull) {
   json pixels = json::array();
   for (int i = 0; i < 100000; ++i) pixels.push_back(i % 251);
