@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "support/error.h"
 
@@ -49,9 +50,18 @@ class ResourceTable {
 
  private:
   ResourceId add_locked(std::shared_ptr<Resource> resource);
+  void forget_id_locked(const Resource* resource, ResourceId id);
+
+  // Where an object is held: the id id_of answers, and how many ids hold it.
+  struct Held {
+    ResourceId id = 0;
+    std::size_t times = 0;
+  };
 
   mutable std::mutex mutex_;
   std::map<ResourceId, std::shared_ptr<Resource>> resources_;
+  // The id of each object held, so that naming an object costs a lookup however many there are.
+  std::unordered_map<const Resource*, Held> ids_;
   ResourceId next_id_ = 1;
 };
 
