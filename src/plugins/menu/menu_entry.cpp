@@ -250,7 +250,11 @@ int MenuContainer::levels_below(Walk& walk) const {
 }
 
 void MenuContainer::add_holder(const MenuContainer& holder) {
-  std::erase_if(holders_, [](const auto& record) { return record.expired(); });
+  constexpr std::size_t kFewHolders = 16;
+  if (holders_.size() >= std::max(kFewHolders, 2 * holders_swept_at_)) {
+    std::erase_if(holders_, [](const auto& record) { return record.expired(); });
+    holders_swept_at_ = holders_.size();
+  }
   holders_.push_back(holder.weak_from_this());
 }
 
@@ -270,6 +274,17 @@ std::vector<std::shared_ptr<MenuEntry>> MenuContainer::items() const {
 
 Status MenuContainer::insert(std::size_t position,
                              std::vector<std::shared_ptr<MenuEntry>> entries) {
+  if (Status inserted = insert_quietly(position, std::move(entries)); !inserted) return inserted;
+  changed();
+  return {};
+}
+
+Status MenuContainer::fill(std::vector<std::shared_ptr<MenuEntry>> entries) {
+  return insert_quietly(0, std::move(entries));
+}
+
+Status MenuContainer::insert_quietly(std::size_t position,
+                                     std::vector<std::shared_ptr<MenuEntry>> entries) {
   // Items know their menus through weak pointers; one that no shared pointer owns would go
   // unseen, and the chains through it unmeasured.
   assert(!weak_from_this().expired());
@@ -296,7 +311,6 @@ Status MenuContainer::insert(std::size_t position,
     items_.insert(at, std::make_move_iterator(entries.begin()),
                   std::make_move_iterator(entries.end()));
   }
-  changed();
   return {};
 }
 

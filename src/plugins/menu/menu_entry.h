@@ -124,6 +124,10 @@ class MenuContainer final : public NativeMenu,
   // inside itself (kMenuInsideItself) or when a chain of submenus would grow longer than
   // kMaxMenuNesting (kMenuTooDeep), through any of the menus that hold this one.
   Status insert(std::size_t position, std::vector<std::shared_ptr<MenuEntry>> entries);
+  // insert() at the start of a menu just made, which no menu holds and nothing shows: nobody
+  // is told of the change. Making a tree of new submenus would otherwise look through every
+  // shown menu once for each of them.
+  Status fill(std::vector<std::shared_ptr<MenuEntry>> entries);
   // Removes the first place where `entry` sits directly in this menu; false when it does not.
   bool remove(const MenuEntry& entry);
   // The entry taken from `position`, or null past the end.
@@ -151,6 +155,9 @@ class MenuContainer final : public NativeMenu,
   bool contains_within(const MenuEntry& entry,
                        std::unordered_set<const MenuContainer*>& seen) const;
 
+  // insert() without the word to whoever shows the menu.
+  Status insert_quietly(std::size_t position, std::vector<std::shared_ptr<MenuEntry>> entries);
+
   struct Walk;
   // The longest chain of menus holding this one, and the longest chain of submenus inside it;
   // both run with the structure lock held.
@@ -166,6 +173,9 @@ class MenuContainer final : public NativeMenu,
   // items_mutex_, since it is read and written only while the structure is checked and changed.
   // Weak, so that a menu going away needs no word to its items: its records merely expire.
   std::vector<std::weak_ptr<const MenuContainer>> holders_;
+  // Expired records are swept once they could make up half of holders_, so that putting one
+  // submenu into menus many times costs no more per time than once.
+  std::size_t holders_swept_at_ = 0;
 };
 
 // The menu object `rid` of `table`, which must be of `kind` when one is given: the invalid-id

@@ -39,7 +39,7 @@ Result<std::shared_ptr<MenuEntry>> MenuFactory::make(const NewItem& wanted) {
     auto menu = std::make_shared<MenuContainer>(wanted.kind, std::move(id), std::move(settings));
     auto children = entries(wanted.items);
     if (!children) return std::unexpected(children.error());
-    if (Status held = menu->insert(0, std::move(*children)); !held) {
+    if (Status held = menu->fill(std::move(*children)); !held) {
       return std::unexpected(held.error());
     }
     made = std::move(menu);
@@ -109,7 +109,7 @@ std::shared_ptr<MenuContainer> submenu(std::string text,
                                        std::vector<std::shared_ptr<MenuEntry>> items) {
   auto menu = std::make_shared<MenuContainer>(MenuKind::Submenu, next_menu_id(),
                                               EntrySettings{.text = std::move(text)});
-  (void)menu->insert(0, std::move(items));  // fresh leaves: nothing to refuse
+  (void)menu->fill(std::move(items));  // fresh leaves: nothing to refuse
   return menu;
 }
 
@@ -118,12 +118,12 @@ std::shared_ptr<MenuContainer> submenu(std::string text,
 std::shared_ptr<MenuContainer> default_menu(app::Application& application) {
   using enum PredefinedItem;
   auto menu = std::make_shared<MenuContainer>(MenuKind::Menu, next_menu_id(), EntrySettings{});
-  (void)menu->insert(
-      0, {submenu("File", {predefined(application, Quit)}),
-          submenu("Edit", {predefined(application, Undo), predefined(application, Redo),
-                           predefined(application, Separator), predefined(application, Cut),
-                           predefined(application, Copy), predefined(application, Paste),
-                           predefined(application, SelectAll)})});
+  (void)menu->fill(
+      {submenu("File", {predefined(application, Quit)}),
+       submenu("Edit", {predefined(application, Undo), predefined(application, Redo),
+                        predefined(application, Separator), predefined(application, Cut),
+                        predefined(application, Copy), predefined(application, Paste),
+                        predefined(application, SelectAll)})});
   return menu;
 }
 
