@@ -100,6 +100,11 @@ std::shared_ptr<ResourceTable> Application::resources(std::string_view label) co
   return it == resources_.end() ? nullptr : it->second;
 }
 
+std::shared_ptr<bridge::PageLimits> Application::page_limits(std::string_view label) const {
+  std::shared_ptr<ResourceTable> table = resources(label);
+  return table ? table->shared_limits() : nullptr;
+}
+
 platform::TrayIcon* Application::add_tray(std::unique_ptr<platform::TrayIcon> tray) {
   trays_.push_back(std::move(tray));
   return trays_.back().get();

@@ -64,6 +64,8 @@ class Application final : public bridge::Host {
   // The resource table of the web view `label`, from its window's registration until the
   // window is destroyed; null when there is no such web view. Any thread.
   std::shared_ptr<ResourceTable> resources(std::string_view label) const;
+  // Any thread. The limits of that web view's pages, which its resource table carries.
+  std::shared_ptr<bridge::PageLimits> page_limits(std::string_view label) const override;
 
   // --- Tray registry (main thread)
   // A fresh tray id: the process id, "-", and a process-wide counter starting at 1.

@@ -9,6 +9,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "bridge/page_limits.h"
 #include "support/error.h"
 
 namespace keymoor::app {
@@ -25,10 +26,20 @@ class Resource {
 // "The resource id N is invalid."
 std::string invalid_resource_text(ResourceId id);
 
-// The objects one web view created or looked up, by id. One lock, held only for a lookup, an
-// insert or a removal; ids are unique within the table and never reused while it lives.
+// The objects one web view created or looked up, by id, and the limits on what its pages may
+// hold. One lock, held only for a lookup, an insert or a removal; ids are unique within the
+// table and never reused while it lives.
 class ResourceTable {
  public:
+  // A table with limits of its own.
+  ResourceTable() : ResourceTable(std::make_shared<bridge::PageLimits>()) {}
+  explicit ResourceTable(std::shared_ptr<bridge::PageLimits> limits) : limits_(std::move(limits)) {}
+
+  // Any thread. The limits of the web view, which outlive the table while anything charged to
+  // them is still held.
+  bridge::PageLimits& limits() const { return *limits_; }
+  const std::shared_ptr<bridge::PageLimits>& shared_limits() const { return limits_; }
+
   ResourceId add(std::shared_ptr<Resource> resource);
   // The object under `id`, or the invalid-id error.
   Result<std::shared_ptr<Resource>> get(ResourceId id) const;
@@ -58,6 +69,7 @@ class ResourceTable {
     std::size_t times = 0;
   };
 
+  const std::shared_ptr<bridge::PageLimits> limits_;
   mutable std::mutex mutex_;
   std::map<ResourceId, std::shared_ptr<Resource>> resources_;
   // The id of each object held, so that naming an object costs a lookup however many there are.

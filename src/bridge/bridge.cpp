@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "bridge/dispatch/argument_release.h"
+#include "bridge/dispatch/arguments.h"
 #include "bridge/scripts/page_scripts.h"
 #include "bridge/transport/invoke_key_check.h"
 #include "bridge/transport/posted_message.h"
@@ -117,6 +118,19 @@ void Bridge::dispatch(const std::string& label, InvokeRequest& request, ReplyPat
   }
   const CommandHandler* handler = commands_.find(request.cmd);
   if (!handler) return reply(Reply::fail(admitted->name.not_found_text()));
+  if (handler->execution == Execution::Async) {
+    std::shared_ptr<PageLimits> limits = host_.page_limits(label);
+    if (limits) {
+      Result<support::QuotaShare> in_flight = limits->calls_in_flight->take(1);
+      if (!in_flight) return reply(Reply::fail(in_flight.error().message));
+      reply = [in_flight = std::make_shared<support::QuotaShare>(std::move(*in_flight)),
+               reply = std::move(reply)](Reply answer) {
+        // Given back first: a page that has its answer may well send the next call at once.
+        in_flight->shrink(1);
+        reply(std::move(answer));
+      };
+    }
+  }
   handler->run(Invocation{
       .window_label = label,
       .webview_label = label,
@@ -128,10 +142,23 @@ void Bridge::dispatch(const std::string& label, InvokeRequest& request, ReplyPat
   });
 }
 
-std::shared_ptr<PageChannel> Bridge::page_channel(std::uint32_t callback_id,
-                                                  DocumentRef document) {
+Result<support::QuotaShare> Bridge::reserve_channel(std::string_view label) {
+  std::shared_ptr<PageLimits> limits = host_.page_limits(label);
+  if (!limits) return fail(std::string(kWebviewNotFound));
+  return limits->channels->take(1);
+}
+
+std::shared_ptr<PageChannel> Bridge::page_channel(std::uint32_t callback_id, DocumentRef document,
+                                                  support::QuotaShare reserved) {
   return std::make_shared<PageChannel>(callback_id, std::move(document), channel_queue_,
-                                       script_sink());
+                                       script_sink(), std::move(reserved));
+}
+
+Result<std::shared_ptr<PageChannel>> Bridge::open_page_channel(std::uint32_t callback_id,
+                                                               DocumentRef document) {
+  Result<support::QuotaShare> reserved = reserve_channel(document.label);
+  if (!reserved) return std::unexpected(reserved.error());
+  return page_channel(callback_id, std::move(document), std::move(*reserved));
 }
 
 void Bridge::document_committed(const DocumentRef& document) {

@@ -12,6 +12,7 @@
 #include "bridge/document.h"
 #include "bridge/host.h"
 #include "bridge/message.h"
+#include "bridge/page_limits.h"
 #include "bridge/permissions/permission_authority.h"
 #include "bridge/transport/dropped_message_log.h"
 #include "platform/shell.h"
@@ -43,12 +44,22 @@ class Bridge {
 
   // The message entry, common to both transports (main thread). Answers through `reply`
   // exactly once and returns true; when the invoke key does not match, notes the message on
-  // the diagnostics, never calls `reply` and returns false.
+  // the diagnostics, never calls `reply` and returns false. An asynchronous command is refused
+  // while the web view has kPageCallsInFlight of them unanswered.
   [[nodiscard]] bool entry(const std::string& label, InvokeRequest request, ReplyPath reply);
 
+  // Any thread. One of the page channels that the web view `label` may hold, for a command
+  // that opens a channel only once it has succeeded; the channel limit's refusal when it holds
+  // them all, "webview not found" when it is gone.
+  Result<support::QuotaShare> reserve_channel(std::string_view label);
   // A page channel to callback `callback_id` of `document`, for a command that received the
-  // channel argument; its messages go to that document only.
-  std::shared_ptr<PageChannel> page_channel(std::uint32_t callback_id, DocumentRef document);
+  // channel argument; its messages go to that document only. It holds `reserved` while it is
+  // open.
+  std::shared_ptr<PageChannel> page_channel(std::uint32_t callback_id, DocumentRef document,
+                                            support::QuotaShare reserved);
+  // Both of the above at once.
+  Result<std::shared_ptr<PageChannel>> open_page_channel(std::uint32_t callback_id,
+                                                         DocumentRef document);
   // Main thread. `document` has just committed in its web view: the channel bodies parked for
   // the web view's earlier documents go.
   void document_committed(const DocumentRef& document);

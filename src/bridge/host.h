@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "bridge/document.h"
+#include "bridge/page_limits.h"
 #include "bridge/scripts/page_scripts.h"
 #include "platform/shell.h"
 #include "support/url.h"
@@ -24,6 +26,10 @@ class Host {
   // Any thread. Runs the script in that document, on the main thread; when by then the web
   // view is gone or shows a later document, the script is dropped unrun.
   virtual void evaluate_script(DocumentRef document, std::string script) = 0;
+
+  // Any thread. The limits on what the labelled web view's pages hold; null when there is no
+  // such web view.
+  virtual std::shared_ptr<PageLimits> page_limits(std::string_view label) const = 0;
 
   // Any thread. The document the labelled web view shows now.
   DocumentRef current_document(std::string_view label) const {

@@ -95,11 +95,12 @@ void channel_send(ChannelDataQueue& queue, const ScriptSink& evaluate, const Doc
 }
 
 PageChannel::PageChannel(std::uint32_t callback_id, DocumentRef document, ChannelDataQueue& queue,
-                         ScriptSink evaluate)
+                         ScriptSink evaluate, support::QuotaShare share)
     : callback_id_(callback_id),
       document_(std::move(document)),
       queue_(queue),
-      evaluate_(std::move(evaluate)) {}
+      evaluate_(std::move(evaluate)),
+      share_(std::move(share)) {}
 
 PageChannel::~PageChannel() {
   const std::uint64_t sent = counter_.load();

@@ -14,6 +14,7 @@
 #include "bridge/document.h"
 #include "bridge/message.h"
 #include "support/error.h"
+#include "support/quota.h"
 
 // Channels: streams of messages from native code to one page callback. Small messages are
 // evaluated into the page; large ones wait in the channel data queue for the page to fetch.
@@ -68,11 +69,11 @@ void channel_send(ChannelDataQueue& queue, const ScriptSink& evaluate, const Doc
 
 // A channel the page handed to a command; it belongs to the document that handed it over, and
 // its messages, the end message included, reach no other. Sends the end message when it is let
-// go.
+// go, and then gives back its share of the web view's channels.
 class PageChannel {
  public:
   PageChannel(std::uint32_t callback_id, DocumentRef document, ChannelDataQueue& queue,
-              ScriptSink evaluate);
+              ScriptSink evaluate, support::QuotaShare share = {});
   ~PageChannel();
   PageChannel(const PageChannel&) = delete;
   PageChannel& operator=(const PageChannel&) = delete;
@@ -86,6 +87,7 @@ class PageChannel {
   ChannelDataQueue& queue_;
   ScriptSink evaluate_;
   std::atomic<std::uint64_t> counter_{0};
+  support::QuotaShare share_;
 };
 
 // Reads a channel argument, "__CHANNEL__:" + an unsigned 32-bit number, into its callback id;

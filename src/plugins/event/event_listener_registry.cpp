@@ -3,23 +3,40 @@
 #include <algorithm>
 #include <utility>
 
+#include "bridge/page_limits.h"
+
 namespace keymoor::plugins {
 
-void ListenerRegistry::add(const bridge::DocumentRef& document, std::string_view event,
-                           PageListener listener) {
+Status ListenerRegistry::room_for(const bridge::DocumentRef& document) const {
+  std::lock_guard lock(mutex_);
+  auto records = webviews_.find(document.label);
+  const bool full = records != webviews_.end() &&
+                    records->second.generation == document.generation &&
+                    records->second.listeners >= bridge::kPageListeners;
+  if (full) return fail(bridge::too_many_listeners_text());
+  return {};
+}
+
+Status ListenerRegistry::add(const bridge::DocumentRef& document, std::string_view event,
+                             PageListener listener) {
   std::lock_guard lock(mutex_);
   auto records = webviews_.find(document.label);
   if (records == webviews_.end()) {
-    records = webviews_.emplace(document.label, Records{document.generation, {}}).first;
+    records = webviews_.emplace(document.label, Records{document.generation, {}, 0}).first;
   }
-  if (document.generation < records->second.generation) return;
+  if (document.generation < records->second.generation) return {};
   if (document.generation > records->second.generation) {
-    records->second = Records{document.generation, {}};
+    records->second = Records{document.generation, {}, 0};
+  }
+  if (records->second.listeners >= bridge::kPageListeners) {
+    return fail(bridge::too_many_listeners_text());
   }
   Sets& sets = records->second.sets;
   auto set = sets.find(event);
   if (set == sets.end()) set = sets.emplace(std::string(event), std::vector<PageListener>{}).first;
   set->second.push_back(std::move(listener));
+  ++records->second.listeners;
+  return {};
 }
 
 void ListenerRegistry::remove(std::string_view event, EventId id) {
@@ -27,7 +44,8 @@ void ListenerRegistry::remove(std::string_view event, EventId id) {
   for (auto& entry : webviews_) {
     Sets& sets = entry.second.sets;
     if (auto set = sets.find(event); set != sets.end()) {
-      std::erase_if(set->second, [id](const PageListener& listener) { return listener.id == id; });
+      entry.second.listeners -= std::erase_if(
+          set->second, [id](const PageListener& listener) { return listener.id == id; });
       if (set->second.empty()) sets.erase(set);
     }
   }
@@ -65,7 +83,7 @@ void ListenerRegistry::document_committed(const bridge::DocumentRef& document) {
   std::lock_guard lock(mutex_);
   Records& records = webviews_[document.label];
   if (records.generation >= document.generation) return;  // nothing of an earlier document
-  records = Records{document.generation, {}};
+  records = Records{document.generation, {}, 0};
 }
 
 }  // namespace keymoor::plugins

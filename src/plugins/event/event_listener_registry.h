@@ -10,6 +10,7 @@
 
 #include "bridge/document.h"
 #include "plugins/event/event_id.h"
+#include "support/error.h"
 #include "plugins/event/event_target.h"
 
 namespace keymoor::plugins {
@@ -37,9 +38,14 @@ struct ListenerBatch {
 // evaluated (callers get copies).
 class ListenerRegistry {
  public:
+  // Whether `document` may record one more listener: the web view's current document holds
+  // fewer than bridge::kPageListeners (a later document starts with none). The refusal names
+  // the limit.
+  Status room_for(const bridge::DocumentRef& document) const;
   // Records a listener of `document`. Those of the web view's earlier documents go first; a
-  // listener of a document that has already been followed is not recorded.
-  void add(const bridge::DocumentRef& document, std::string_view event, PageListener listener);
+  // listener of a document that has already been followed is not recorded. Fails, recording
+  // nothing, as room_for does.
+  Status add(const bridge::DocumentRef& document, std::string_view event, PageListener listener);
   // Removes the listener from the set of `event` of every web view; a set left empty goes.
   void remove(std::string_view event, EventId id);
   // One batch per web view that has a set for `event`, also when no listener in it is reached:
@@ -57,6 +63,7 @@ class ListenerRegistry {
   struct Records {
     std::uint64_t generation = 0;  // the latest document seen: committed or registering
     Sets sets;
+    std::size_t listeners = 0;  // in all the sets
   };
 
   mutable std::mutex mutex_;

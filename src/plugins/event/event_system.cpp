@@ -72,12 +72,18 @@ Result<EventId> EventSystem::listen(const bridge::DocumentRef& caller, const Eve
   if (application_.document_generation(caller.label) != caller.generation) {
     return fail(std::string(kDocumentReplaced));
   }
+  // Refused before the page makes its entry: only listens run here, on the main thread, so
+  // the room found is still there when the listener is recorded.
+  if (Status room = listeners_.room_for(caller); !room) return std::unexpected(room.error());
   // Recorded only once the page has its entry, so no delivery names an id the page never got.
   if (Status evaluated = window->evaluate_script(listen_script(event, target, handler, id));
       !evaluated) {
     return std::unexpected(evaluated.error());
   }
-  listeners_.add(caller, event.text(), PageListener{id, target});
+  if (Status recorded = listeners_.add(caller, event.text(), PageListener{id, target});
+      !recorded) {
+    return std::unexpected(recorded.error());
+  }
   return id;
 }
 

@@ -62,7 +62,8 @@ class EventSystem final : public app::WindowObserver {
   // and, when the web view accepted it, records the listener for that document under the web
   // view's label. Every web view is its window's only one and carries the window's label. Fails
   // with "webview not found" when the web view is gone, with kDocumentReplaced when it shows
-  // another document by now, or with the evaluation's error; nothing is recorded then.
+  // another document by now, with the listener limit's refusal when the document holds
+  // bridge::kPageListeners, or with the evaluation's error; nothing is recorded then.
   Result<EventId> listen(const bridge::DocumentRef& caller, const EventName& event,
                          const EventTarget& target, std::uint32_t handler);
   // Any thread. Forgets the listener in every web view; the page's entry is left alone.

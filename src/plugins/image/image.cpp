@@ -1,5 +1,6 @@
 #include "plugins/image/image.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <limits>
@@ -9,8 +10,13 @@
 
 namespace keymoor::plugins {
 
+std::size_t image_charge(std::size_t pixel_bytes) {
+  return std::max(pixel_bytes, kImageBytesAtLeast);
+}
+
 Result<std::shared_ptr<const Image>> Image::create(std::vector<std::uint8_t> rgba,
-                                                   std::uint32_t width, std::uint32_t height) {
+                                                   std::uint32_t width, std::uint32_t height,
+                                                   support::Quota& image_data) {
   // width × height × 4 in 64 bits cannot overflow from two 32-bit factors and a 4 once the
   // pixel count is checked against what a vector can hold.
   const std::uint64_t pixels = std::uint64_t{width} * height;
@@ -22,7 +28,9 @@ Result<std::shared_ptr<const Image>> Image::create(std::vector<std::uint8_t> rgb
                 " pixels need " + std::to_string(needed) + " bytes, but " +
                 std::to_string(rgba.size()) + " were given");
   }
-  return std::make_shared<const Image>(std::move(rgba), width, height);
+  Result<support::QuotaShare> charge = image_data.take(image_charge(rgba.size()));
+  if (!charge) return std::unexpected(charge.error());
+  return std::make_shared<const Image>(std::move(rgba), width, height, std::move(*charge));
 }
 
 std::optional<std::vector<std::uint8_t>> byte_array(const nlohmann::json& value,
@@ -88,7 +96,9 @@ Result<std::shared_ptr<const Image>> image_from_argument(const nlohmann::json& v
       std::optional<std::vector<std::uint8_t>> bytes = byte_array(*rgba);
       std::optional<std::uint32_t> w = u32(*width);
       std::optional<std::uint32_t> h = u32(*height);
-      if (bytes && w && h) return Image::create(std::move(*bytes), *w, *h);
+      if (bytes && w && h) {
+        return Image::create(std::move(*bytes), *w, *h, *table.limits().image_bytes);
+      }
     }
   }
   return fail(bridge::argument_error(

@@ -55,7 +55,8 @@ void register_image_commands(bridge::CommandRegistry& registry, app::Application
                      if (!height) return std::unexpected(height.error());
                      auto table = calling_resources(application, invocation);
                      if (!table) return std::unexpected(table.error());
-                     auto image = Image::create(std::move(*rgba), *width, *height);
+                     auto image = Image::create(std::move(*rgba), *width, *height,
+                                                *(*table)->limits().image_bytes);
                      if (!image) return std::unexpected(image.error());
                      return (*table)->add(std::const_pointer_cast<Image>(std::move(*image)));
                    }));

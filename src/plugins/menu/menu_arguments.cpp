@@ -4,6 +4,7 @@
 
 #include "bridge/channels/channel.h"
 #include "bridge/dispatch/arguments.h"
+#include "bridge/page_limits.h"
 #include "plugins/menu/menu_entry.h"
 #include "plugins/menu/native_menu.h"
 
@@ -52,6 +53,26 @@ std::expected<PredefinedItem, std::string> predefined_from(const json& value, Ne
 }
 
 std::expected<std::vector<ItemArgument>, std::string> parse_items(const json& value, int depth);
+
+// Whether `items` puts more entries into menus than a page's menus may hold, the entries of the
+// new submenus in it included. Such a list could only be refused once made, so it is refused
+// before: a megabyte of items would otherwise be read and half made for nothing.
+bool holds_too_many_entries(const json& items) {
+  std::size_t entries = 0;
+  std::vector<const json*> lists{&items};
+  while (!lists.empty()) {
+    const json* list = lists.back();
+    lists.pop_back();
+    if (!list->is_array()) continue;
+    entries += list->size();
+    if (entries > bridge::kPageMenuItems) return true;
+    for (const json& element : *list) {
+      if (!element.is_object()) continue;
+      if (auto inner = element.find("items"); inner != element.end()) lists.push_back(&*inner);
+    }
+  }
+  return false;
+}
 
 // The members of one new object; `kind` comes from the caller or from the member `kind`.
 ParsedItem parse_new_item(const json& object, std::optional<MenuKind> kind, int depth) {
@@ -176,7 +197,11 @@ Result<NewItem> new_item_argument(const bridge::Invocation& invocation) {
       bridge::find_argument(invocation.command, invocation.body, "options");
   if (!options) return std::unexpected(options.error());
   static const json no_options = json::object();
-  ParsedItem wanted = parse_new_item(*options ? **options : no_options, *kind, 0);
+  const json& given = *options ? **options : no_options;
+  if (auto items = given.find("items"); items != given.end() && holds_too_many_entries(*items)) {
+    return fail(bridge::too_many_menu_items_text());
+  }
+  ParsedItem wanted = parse_new_item(given, *kind, 0);
   if (!wanted) return fail(bridge::argument_error("options", invocation.command, wanted.error()));
   Result<const json*> handler =
       bridge::find_argument(invocation.command, invocation.body, "handler");
@@ -194,6 +219,7 @@ Result<NewItem> new_item_argument(const bridge::Invocation& invocation) {
 Result<std::vector<ItemArgument>> items_argument(const bridge::Invocation& invocation) {
   Result<const json*> items = bridge::required_value(invocation, "items");
   if (!items) return std::unexpected(items.error());
+  if (holds_too_many_entries(**items)) return fail(bridge::too_many_menu_items_text());
   auto parsed = parse_items(**items, 0);
   if (!parsed) return fail(bridge::argument_error("items", invocation.command, parsed.error()));
   return std::move(*parsed);

@@ -152,8 +152,10 @@ void register_structure_commands(bridge::CommandRegistry& registry, app::Applica
                             [&application](bridge::Invocation& invocation) -> Result<ordered_json> {
                               auto table = calling_resources(application, invocation);
                               if (!table) return std::unexpected(table.error());
-                              std::shared_ptr<MenuContainer> menu = default_menu(application);
-                              return ordered_json::array({(*table)->add(menu), menu->item_id()});
+                              auto menu = default_menu(application, (*table)->limits());
+                              if (!menu) return std::unexpected(menu.error());
+                              return ordered_json::array(
+                                  {(*table)->add(*menu), (*menu)->item_id()});
                             }));
   registry.add(command_name("append"),
                insert_command(application, [](const bridge::Invocation&) -> Result<std::size_t> {

@@ -78,11 +78,13 @@ std::string next_menu_id() {
 // MenuEntry
 
 MenuEntry::MenuEntry(MenuKind kind, std::string id, EntrySettings settings,
-                     std::optional<PredefinedItem> predefined, EntryAction action)
+                     std::optional<PredefinedItem> predefined, EntryAction action,
+                     support::QuotaShare counted)
     : kind_(kind),
       id_(std::move(id)),
       predefined_(predefined),
       action_(std::move(action)),
+      counted_(std::move(counted)),
       settings_(std::move(settings)) {}
 
 void MenuEntry::set_channel(std::shared_ptr<bridge::PageChannel> channel) {
@@ -220,8 +222,10 @@ struct MenuContainer::Walk {
   std::vector<std::shared_ptr<const MenuContainer>> kept;
 };
 
-MenuContainer::MenuContainer(MenuKind kind, std::string id, EntrySettings settings)
-    : MenuEntry(kind, std::move(id), std::move(settings)) {}
+MenuContainer::MenuContainer(MenuKind kind, std::string id, EntrySettings settings,
+                             support::QuotaShare counted, support::QuotaShare places)
+    : MenuEntry(kind, std::move(id), std::move(settings), std::nullopt, {}, std::move(counted)),
+      places_(std::move(places)) {}
 
 // Both walks recurse once a level; the limit that insert keeps bounds them.
 int MenuContainer::levels_above(Walk& walk) const {
@@ -303,6 +307,7 @@ Status MenuContainer::insert_quietly(std::size_t position,
         return fail(std::string(kMenuTooDeep));
       }
     }
+    if (Status room = places_.grow(entries.size()); !room) return room;
     for (const auto& entry : entries) {
       if (auto* inner = dynamic_cast<MenuContainer*>(entry.get())) inner->add_holder(*this);
     }
@@ -326,6 +331,7 @@ bool MenuContainer::remove(const MenuEntry& entry) {
       removed = std::move(*it);
       items_.erase(it);
     }
+    places_.shrink(1);
     if (auto* inner = dynamic_cast<MenuContainer*>(removed.get())) inner->drop_holder(*this);
   }
   changed();
@@ -343,6 +349,7 @@ std::shared_ptr<MenuEntry> MenuContainer::remove_at(std::size_t position) {
       removed = std::move(*it);
       items_.erase(it);
     }
+    places_.shrink(1);
     if (auto* inner = dynamic_cast<MenuContainer*>(removed.get())) inner->drop_holder(*this);
   }
   changed();

@@ -17,6 +17,7 @@
 #include "plugins/menu/menu_kind.h"
 #include "plugins/menu/native_menu.h"
 #include "support/error.h"
+#include "support/quota.h"
 
 // The objects pages build menus from. A menu or submenu holds an ordered list of entries; an
 // entry may sit in several menus at once, and a menu shown somewhere (a window's menu bar, a
@@ -49,8 +50,11 @@ using EntryAction = std::function<void(std::optional<std::string_view> window)>;
 // it tells a page channel, runs an action or describes another entry.
 class MenuEntry {
  public:
+  // `counted` is the entry's place among the menu objects its page may hold, kept while it
+  // lives; entries the shell makes for itself hold none.
   MenuEntry(MenuKind kind, std::string id, EntrySettings settings,
-            std::optional<PredefinedItem> predefined = std::nullopt, EntryAction action = {});
+            std::optional<PredefinedItem> predefined = std::nullopt, EntryAction action = {},
+            support::QuotaShare counted = {});
   virtual ~MenuEntry() = default;
   MenuEntry(const MenuEntry&) = delete;
   MenuEntry& operator=(const MenuEntry&) = delete;
@@ -95,6 +99,7 @@ class MenuEntry {
   const std::string id_;
   const std::optional<PredefinedItem> predefined_;
   const EntryAction action_;
+  const support::QuotaShare counted_;
 
   mutable std::mutex mutex_;
   EntrySettings settings_;
@@ -116,13 +121,17 @@ class MenuContainer final : public NativeMenu,
                             public MenuEntry,
                             public std::enable_shared_from_this<MenuContainer> {
  public:
-  MenuContainer(MenuKind kind, std::string id, EntrySettings settings);
+  // `places` grows by one for each place an entry takes in this menu, and refuses an insertion
+  // when the page's menus hold as many entries as they may; an empty share refuses nothing.
+  MenuContainer(MenuKind kind, std::string id, EntrySettings settings,
+                support::QuotaShare counted = {}, support::QuotaShare places = {});
 
   std::vector<std::shared_ptr<MenuEntry>> items() const;
   // Puts `entries`, in their order, at `position` (past the end: at the end). Changes nothing
   // and fails when one of them is a Menu (kUnexpectedMenuKind), when a submenu would end up
-  // inside itself (kMenuInsideItself) or when a chain of submenus would grow longer than
-  // kMaxMenuNesting (kMenuTooDeep), through any of the menus that hold this one.
+  // inside itself (kMenuInsideItself), when a chain of submenus would grow longer than
+  // kMaxMenuNesting (kMenuTooDeep), through any of the menus that hold this one, or with the
+  // refusal of `places`.
   Status insert(std::size_t position, std::vector<std::shared_ptr<MenuEntry>> entries);
   // insert() at the start of a menu just made, which no menu holds and nothing shows: nobody
   // is told of the change. Making a tree of new submenus would otherwise look through every
@@ -176,6 +185,8 @@ class MenuContainer final : public NativeMenu,
   // Expired records are swept once they could make up half of holders_, so that putting one
   // submenu into menus many times costs no more per time than once.
   std::size_t holders_swept_at_ = 0;
+  // As many units as items_ holds entries; under the structure lock.
+  support::QuotaShare places_;
 };
 
 // The menu object `rid` of `table`, which must be of `kind` when one is given: the invalid-id

@@ -17,6 +17,9 @@ MenuFactory::MenuFactory(app::Application& application, bridge::DocumentRef call
       command_(std::move(command)) {}
 
 Result<std::shared_ptr<MenuEntry>> MenuFactory::make(const NewItem& wanted) {
+  bridge::PageLimits& limits = table_.limits();
+  Result<support::QuotaShare> counted = limits.menu_objects->take(1);
+  if (!counted) return std::unexpected(counted.error());
   EntrySettings settings;
   if (wanted.text) {
     settings.text = *wanted.text;
@@ -36,7 +39,8 @@ Result<std::shared_ptr<MenuEntry>> MenuFactory::make(const NewItem& wanted) {
 
   std::shared_ptr<MenuEntry> made;
   if (kind_holds_items(wanted.kind)) {
-    auto menu = std::make_shared<MenuContainer>(wanted.kind, std::move(id), std::move(settings));
+    auto menu = std::make_shared<MenuContainer>(wanted.kind, std::move(id), std::move(settings),
+                                                std::move(*counted), limits.menu_places->share());
     auto children = entries(wanted.items);
     if (!children) return std::unexpected(children.error());
     if (Status held = menu->fill(std::move(*children)); !held) {
@@ -47,9 +51,14 @@ Result<std::shared_ptr<MenuEntry>> MenuFactory::make(const NewItem& wanted) {
     EntryAction action;
     if (wanted.predefined) action = predefined_action(application_, *wanted.predefined);
     made = std::make_shared<MenuLeaf>(wanted.kind, std::move(id), std::move(settings),
-                                      wanted.predefined, std::move(action));
+                                      wanted.predefined, std::move(action), std::move(*counted));
   }
-  if (wanted.handler) unconnected_.emplace_back(made, *wanted.handler);
+  if (wanted.handler) {
+    // Taken now, so that a page at its limit learns of it before anything is changed.
+    Result<support::QuotaShare> channel = application_.bridge()->reserve_channel(caller_.label);
+    if (!channel) return std::unexpected(channel.error());
+    unconnected_.push_back({made, *wanted.handler, std::move(*channel)});
+  }
   return made;
 }
 
@@ -72,8 +81,9 @@ Result<std::vector<std::shared_ptr<MenuEntry>>> MenuFactory::entries(
 
 void MenuFactory::connect() {
   bridge::Bridge& bridge = *application_.bridge();
-  for (auto& [entry, callback_id] : unconnected_) {
-    entry->set_channel(bridge.page_channel(callback_id, caller_));
+  for (Unconnected& item : unconnected_) {
+    item.entry->set_channel(
+        bridge.page_channel(item.callback_id, caller_, std::move(item.channel)));
   }
   unconnected_.clear();
 }
@@ -98,32 +108,60 @@ EntryAction predefined_action(app::Application& application, PredefinedItem item
 
 namespace {
 
-std::shared_ptr<MenuEntry> predefined(app::Application& application, PredefinedItem item) {
-  return std::make_shared<MenuLeaf>(
-      MenuKind::Predefined, next_menu_id(),
-      EntrySettings{.text = std::string(predefined_default_text(item))}, item,
-      predefined_action(application, item));
-}
+// The objects of the default menu, each counted as the page's own.
+class DefaultMenuParts {
+ public:
+  DefaultMenuParts(app::Application& application, bridge::PageLimits& limits)
+      : application_(application), limits_(limits) {}
 
-std::shared_ptr<MenuContainer> submenu(std::string text,
-                                       std::vector<std::shared_ptr<MenuEntry>> items) {
-  auto menu = std::make_shared<MenuContainer>(MenuKind::Submenu, next_menu_id(),
-                                              EntrySettings{.text = std::move(text)});
-  (void)menu->fill(std::move(items));  // fresh leaves: nothing to refuse
-  return menu;
-}
+  Result<std::shared_ptr<MenuEntry>> predefined(PredefinedItem item) {
+    Result<support::QuotaShare> counted = limits_.menu_objects->take(1);
+    if (!counted) return std::unexpected(counted.error());
+    return std::make_shared<MenuLeaf>(
+        MenuKind::Predefined, next_menu_id(),
+        EntrySettings{.text = std::string(predefined_default_text(item))}, item,
+        predefined_action(application_, item), std::move(*counted));
+  }
+
+  // The items are made before the menu, which takes the next id after theirs.
+  Result<std::shared_ptr<MenuContainer>> menu(MenuKind kind, std::string text,
+                                              const std::vector<PredefinedItem>& items) {
+    std::vector<std::shared_ptr<MenuEntry>> entries;
+    for (PredefinedItem item : items) {
+      Result<std::shared_ptr<MenuEntry>> entry = predefined(item);
+      if (!entry) return std::unexpected(entry.error());
+      entries.push_back(std::move(*entry));
+    }
+    Result<support::QuotaShare> counted = limits_.menu_objects->take(1);
+    if (!counted) return std::unexpected(counted.error());
+    auto menu = std::make_shared<MenuContainer>(kind, next_menu_id(),
+                                                EntrySettings{.text = std::move(text)},
+                                                std::move(*counted), limits_.menu_places->share());
+    if (Status held = menu->fill(std::move(entries)); !held) return std::unexpected(held.error());
+    return menu;
+  }
+
+ private:
+  app::Application& application_;
+  bridge::PageLimits& limits_;
+};
 
 }  // namespace
 
-std::shared_ptr<MenuContainer> default_menu(app::Application& application) {
+Result<std::shared_ptr<MenuContainer>> default_menu(app::Application& application,
+                                                    bridge::PageLimits& limits) {
   using enum PredefinedItem;
-  auto menu = std::make_shared<MenuContainer>(MenuKind::Menu, next_menu_id(), EntrySettings{});
-  (void)menu->fill(
-      {submenu("File", {predefined(application, Quit)}),
-       submenu("Edit", {predefined(application, Undo), predefined(application, Redo),
-                        predefined(application, Separator), predefined(application, Cut),
-                        predefined(application, Copy), predefined(application, Paste),
-                        predefined(application, SelectAll)})});
+  DefaultMenuParts parts(application, limits);
+  Result<std::shared_ptr<MenuContainer>> menu = parts.menu(MenuKind::Menu, {}, {});
+  if (!menu) return menu;
+  Result<std::shared_ptr<MenuContainer>> file = parts.menu(MenuKind::Submenu, "File", {Quit});
+  if (!file) return file;
+  Result<std::shared_ptr<MenuContainer>> edit = parts.menu(
+      MenuKind::Submenu, "Edit", {Undo, Redo, Separator, Cut, Copy, Paste, SelectAll});
+  if (!edit) return edit;
+  if (Status held = (*menu)->fill({std::move(*file), std::move(*edit)}); !held) {
+    return std::unexpected(held.error());
+  }
   return menu;
 }
 

@@ -23,7 +23,10 @@ class MenuFactory {
   MenuFactory(app::Application& application, bridge::DocumentRef caller,
               const app::ResourceTable& table, std::string key, std::string command);
 
-  // A new object; its children and icon are looked up in the table.
+  // A new object; its children and icon are looked up in the table. It counts against the
+  // table's limits on menu objects (and its children's places against those on places in
+  // menus), and its page channel against those on channels: a limit that is reached fails it
+  // with its refusal.
   Result<std::shared_ptr<MenuEntry>> make(const NewItem& wanted);
   // The objects of `items`, in their order: those the page made before, from the table (the
   // invalid-id text, or kUnexpectedMenuKind when the kind is not theirs or is "Menu"), and
@@ -39,7 +42,13 @@ class MenuFactory {
   const app::ResourceTable& table_;
   std::string key_;
   std::string command_;
-  std::vector<std::pair<std::shared_ptr<MenuEntry>, std::uint32_t>> unconnected_;
+  // A new object told of by a page channel once the command has succeeded.
+  struct Unconnected {
+    std::shared_ptr<MenuEntry> entry;
+    std::uint32_t callback_id = 0;
+    support::QuotaShare channel;  // reserved among the web view's channels
+  };
+  std::vector<Unconnected> unconnected_;
 };
 
 // What a predefined item does when chosen: Quit asks the application to exit with 0, Maximize
@@ -49,7 +58,8 @@ class MenuFactory {
 EntryAction predefined_action(app::Application& application, PredefinedItem item);
 
 // A new default application menu: "File" with Quit, and "Edit" with Undo, Redo, a separator,
-// Cut, Copy, Paste and Select All.
-std::shared_ptr<MenuContainer> default_menu(app::Application& application);
+// Cut, Copy, Paste and Select All, counted against `limits` as a page's own objects.
+Result<std::shared_ptr<MenuContainer>> default_menu(app::Application& application,
+                                                    bridge::PageLimits& limits);
 
 }  // namespace keymoor::plugins

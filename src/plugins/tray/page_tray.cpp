@@ -16,6 +16,9 @@ struct PageTray {
   std::shared_ptr<void> menu_shown;  // keeps the icon told of the menu's changes
   std::optional<std::string> temp_dir_path;
   bool icon_as_template = false;
+  // The icon's place among the tray icons of the web view that made it, given back when the
+  // native icon goes and takes this state with it.
+  support::QuotaShare counted;
 };
 
 namespace {
@@ -51,7 +54,10 @@ Result<std::pair<app::ResourceId, std::string>> PageTrays::create(
   if (application_.tray(id) != nullptr) {
     return fail("tray icon error: a tray icon with id `" + id + "` already exists");
   }
+  Result<support::QuotaShare> counted = table.limits().tray_icons->take(1);
+  if (!counted) return std::unexpected(counted.error());
   auto tray = std::make_shared<PageTray>();
+  tray->counted = std::move(*counted);
   tray->id = id;
   tray->resource = std::make_shared<TrayResource>(id);
   tray->events = std::move(events);

@@ -59,7 +59,8 @@ class PageTrays {
   // Puts a new icon into the notification area, registers it with the application and adds it
   // to `table`; answers its resource id there and its tray id. The icon's events go to
   // `events` as JSON; activations of its menu go to the menu. Fails when the id is in use by
-  // any tray icon, or with "tray icon error: " + the system's description.
+  // any tray icon, when the table's web view has made kPageTrayIcons that are still there
+  // (the limit's refusal), or with "tray icon error: " + the system's description.
   Result<std::pair<app::ResourceId, std::string>> create(
       app::ResourceTable& table, TrayOptions options, std::shared_ptr<bridge::PageChannel> events);
 

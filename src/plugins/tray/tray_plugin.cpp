@@ -79,7 +79,7 @@ Result<std::shared_ptr<bridge::PageChannel>> handler_argument(
   if (!callback) {
     return fail(bridge::argument_error("handler", invocation.command, callback.error().message));
   }
-  return application.bridge()->page_channel(*callback, invocation.caller());
+  return application.bridge()->open_page_channel(*callback, invocation.caller());
 }
 
 }  // namespace

@@ -31,8 +31,12 @@ class RecordingHost final : public Host {
   void evaluate_script(DocumentRef document, std::string script) override {
     scripts.push_back(document.label + ": " + script);
   }
+  std::shared_ptr<PageLimits> page_limits(std::string_view label) const override {
+    return label == "main" ? limits : nullptr;
+  }
 
   std::vector<std::string> scripts;
+  std::shared_ptr<PageLimits> limits = std::make_shared<PageLimits>();
 
  private:
   std::string key_{kTestInvokeKey};

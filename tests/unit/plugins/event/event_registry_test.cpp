@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/page_limits.h"
 #include "plugins/event/event_listener_registry.h"
 
 namespace keymoor::plugins {
@@ -130,6 +131,44 @@ TEST(ListenerRegistry, ListenersLiveAsLongAsTheirDocument) {
     step.act();
     EXPECT_EQ(registry.collect("close", {}), step.close);
     EXPECT_EQ(registry.contains("close", main_window), step.main_window_kept);
+  }
+}
+
+// A web view's current document holds bridge::kPageListeners at most, in all its sets; what
+// unlisten removes and what a new document drops makes room again, and other web views count
+// for themselves.
+TEST(ListenerRegistry, HoldsNoMoreListenersForADocumentThanTheLimit) {
+  const std::string refusal = "too many event listeners for this page (limit 16384)";
+  ListenerRegistry registry;
+  for (EventId id = 0; id < bridge::kPageListeners; ++id) {
+    ASSERT_TRUE(registry.add({"main", 1}, id % 2 ? "odd" : "even", {id, kAny})) << id;
+  }
+  struct Step {
+    const char* why;
+    std::function<void()> change;
+    bridge::DocumentRef document;
+    bool room;
+  };
+  const Step steps[] = {
+      {"the limit reached", [] {}, {"main", 1}, false},
+      {"another web view counts for itself", [] {}, {"side", 1}, true},
+      {"an unknown id frees nothing", [&] { registry.remove("odd", 0); }, {"main", 1}, false},
+      {"unlisten gives one back", [&] { registry.remove("even", 0); }, {"main", 1}, true},
+      {"the room is taken again", [] {}, {"main", 1}, false},
+      {"a new document starts with none",
+       [&] { registry.document_committed({"main", 2}); }, {"main", 2}, true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.why);
+    step.change();
+    Status room = registry.room_for(step.document);
+    EXPECT_EQ(room.has_value(), step.room);
+    Status added = registry.add(step.document, "even", {999999, kAny});
+    ASSERT_EQ(added.has_value(), step.room);
+    if (!step.room) {
+      EXPECT_EQ(room.error().message, refusal);
+      EXPECT_EQ(added.error().message, refusal);
+    }
   }
 }
 
