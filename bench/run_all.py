@@ -4,9 +4,9 @@ headline figures with their goals.
 
 The benchmarks run one after another (each would disturb the others' figures), each with its
 own output in a log file of the output folder and its figures in a JSON file beside it: start-up,
-the core's Google Benchmark programs (bridge calls, event emission), event delivery in the page,
-bridge round trips over both transports, the 1 MiB image round trip and the soak over both
-transports. One that is not built in that folder (the core's need the tests) is named and left
+the core's Google Benchmark programs (bridge calls, synchronous commands at 1 MiB of arguments,
+event emission), event delivery in the page, bridge round trips over both transports, the 1 MiB
+image round trip and the soak over both transports. One that is not built in that folder (the core's need the tests) is named and left
 out; one that fails is named with its log and the others still run.
 
 Exits 0 when every benchmark that was built ran; 1 when one failed (or, with --strict, when a
@@ -37,6 +37,8 @@ IMAGE_THROUGHPUT_GOAL = 0.8
 # Start-up against the bare window whose web process runs in the same sandbox.
 STARTUP_TIME_GOAL = 1.05
 STARTUP_UI_RSS_GOAL_MIB = 5.0
+# A synchronous command's main-thread time at 1 MiB of arguments, against parsing them.
+SYNC_PARSE_GOAL = 10.0
 
 
 @dataclasses.dataclass
@@ -115,6 +117,14 @@ def google_rows(label: str):
     return rows
 
 
+def sync_rows(figures: dict) -> list[Row]:
+    """Each synchronous command at about 1 MiB of arguments, against parsing them."""
+    return [Row(f"synchronous command at 1 MiB: {b['name'].removesuffix('/manual_time')}",
+                f"{b['real_time']:.2f} {b['time_unit']}", ratio=f"{b['x_parse']:.2f}x parse",
+                goal=f"<= {SYNC_PARSE_GOAL:g}x", met=b["x_parse"] <= SYNC_PARSE_GOAL)
+            for b in figures["benchmarks"] if b.get("run_type", "iteration") == "iteration"]
+
+
 def delivery_rows(figures: dict) -> list[Row]:
     return [Row(f"page delivery, {name} listeners: per emission",
                 f"{figures['cases'][name]['msPerEmit']:.3f} ms")
@@ -150,6 +160,7 @@ FILES = {
     "stamps": "bench/roundtrip/libkeymoor_arrival_stamps.so",
     "guard": "bench/roundtrip/bare_guard",
     "core": "bench/core/bridge_call_bench",
+    "sync": "bench/core/sync_command_bench",
     "emission": "bench/events/event_emission_bench",
 }
 BENCHMARKS = [
@@ -157,6 +168,7 @@ BENCHMARKS = [
               script("startup/startup_bench.py", "--program", "{program}",
                      "--bare", "{bare_window}"), startup_rows),
     Benchmark("core", ["core"], google("core"), google_rows("core")),
+    Benchmark("sync", ["sync"], google("sync"), sync_rows),
     Benchmark("emission", ["emission"], google("emission"), google_rows("emission")),
     Benchmark("delivery", ["program"],
               script("events/page_delivery_bench.py", "--program", "{program}"), delivery_rows),
@@ -177,6 +189,7 @@ BENCHMARKS = [
 QUICK = {
     "startup": ["--runs", "3"],
     "core": ["--benchmark_min_time=0.1"],
+    "sync": ["--benchmark_min_time=0.05"],
     "emission": ["--benchmark_min_time=0.1"],
     "delivery": ["--rounds", "3"],
     "roundtrip": ["--runs", "2", "--calls", "1000"],

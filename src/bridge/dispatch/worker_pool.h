@@ -36,6 +36,8 @@ class WorkerPool {
   // queued task and joins them. Later calls do nothing.
   void shutdown();
 
+  std::size_t thread_count() const { return threads_.size(); }
+
  private:
   void work();
 
