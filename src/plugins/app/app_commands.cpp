@@ -18,12 +18,15 @@ namespace {
 
 using Answer = std::function<nlohmann::ordered_json(const app::Application&)>;
 
-// The arguments go as a synchronous command's do: a large tree on the worker pool.
+// The arguments go as a synchronous command's do: a large tree on the bridge's worker pool.
+// The commands need nothing else of the bridge, so they may be set up before it starts.
 bridge::CommandHandler app_command(const app::Application& running, Answer answer) {
-  return {bridge::Execution::Sync, [&running, &pool = running.bridge()->workers(),
-                                    answer = std::move(answer)](bridge::Invocation invocation) {
+  return {bridge::Execution::Sync,
+          [&running, answer = std::move(answer)](bridge::Invocation invocation) {
             invocation.reply(bridge::Reply::ok_json(bridge::ordered_json_text(answer(running))));
-            bridge::release_arguments(pool, invocation.body);
+            if (bridge::Bridge* started = running.bridge()) {
+              bridge::release_arguments(started->workers(), invocation.body);
+            }
           }};
 }
 
