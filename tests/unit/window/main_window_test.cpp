@@ -110,49 +110,13 @@ TEST(MainWindow, CountsTheDocumentsItsWebViewCommits) {
   EXPECT_EQ(f.application.document_generation("other"), 0u);
 }
 
-TEST(ShowAndFocus, FollowTheWindowsState) {
+TEST(ShowFocusAndBringForward, FollowTheWindowsState) {
   struct Case {
     const char* name;
     platform::WindowFlags flags;
     int refusals;
-    std::vector<std::string> calls;
-  };
-  platform::WindowFlags hidden;
-  hidden.visible = false;
-  platform::WindowFlags minimised;
-  minimised.minimized = true;
-  platform::WindowFlags in_front;
-  in_front.focused = true;
-  platform::WindowFlags behind;
-  const Case cases[] = {
-      {"hidden: shown, then brought to the front", hidden, 0,
-       {"show main", "set_foreground main"}},
-      {"minimised: stays minimised", minimised, 0, {}},
-      {"already in front: nothing", in_front, 0, {}},
-      {"behind another window", behind, 0, {"set_foreground main"}},
-      {"foreground refused once: one retry after the nudge", behind, 1,
-       {"set_foreground main", "nudge_foreground_lock", "set_foreground main"}},
-      {"refused twice: no third try", behind, 2,
-       {"set_foreground main", "nudge_foreground_lock", "set_foreground main"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto state = std::make_shared<testing::FakeState>();
-    testing::FakeWindow w(state, platform::WindowDescription{.label = "main"});
-    w.state_flags = c.flags;
-    state->foreground_refusals = c.refusals;
-    EXPECT_TRUE(show_window(w));
-    EXPECT_TRUE(focus_window(w));
-    EXPECT_EQ(state->calls, c.calls);
-  }
-}
-
-TEST(BringForward, ShowsRestoresAndFocusesWhatNeedsIt) {
-  struct Case {
-    const char* name;
-    platform::WindowFlags flags;
-    int refusals;
-    std::vector<std::string> calls;
+    std::vector<std::string> show_and_focus;  // show_window, then focus_window
+    std::vector<std::string> bring_forward;
   };
   platform::WindowFlags hidden;
   hidden.visible = false;
@@ -162,27 +126,41 @@ TEST(BringForward, ShowsRestoresAndFocusesWhatNeedsIt) {
   minimised_in_front.focused = true;
   platform::WindowFlags in_front;
   in_front.focused = true;
+  platform::WindowFlags behind;
+  const std::vector<std::string> front{"set_foreground main"};
+  const std::vector<std::string> retried{"set_foreground main", "nudge_foreground_lock",
+                                         "set_foreground main"};
   const Case cases[] = {
       {"hidden: shown, then brought to the front", hidden, 0,
-       {"show main", "set_foreground main"}},
-      {"minimised: restored, then brought to the front", minimised, 0,
+       {"show main", "set_foreground main"}, {"show main", "set_foreground main"}},
+      {"minimised: show and focus leave it; bring_forward restores it", minimised, 0, {},
        {"restore main", "set_foreground main"}},
-      {"minimised while it had the focus: restored and brought to the front",
-       minimised_in_front, 0, {"restore main", "set_foreground main"}},
-      {"minimised, the foreground refused once", minimised, 1,
+      {"minimised while it had the focus", minimised_in_front, 0, {},
+       {"restore main", "set_foreground main"}},
+      {"minimised, the foreground refused once", minimised, 1, {},
        {"restore main", "set_foreground main", "nudge_foreground_lock", "set_foreground main"}},
-      {"already in front: nothing", in_front, 0, {}},
-      {"behind another window", platform::WindowFlags{}, 0, {"set_foreground main"}},
+      {"already in front: nothing", in_front, 0, {}, {}},
+      {"behind another window", behind, 0, front, front},
+      {"foreground refused once: one retry after the nudge", behind, 1, retried, retried},
+      {"refused twice: no third try", behind, 2, retried, retried},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto state = std::make_shared<testing::FakeState>();
-    testing::FakeWindow w(state, platform::WindowDescription{.label = "main"});
-    w.state_flags = c.flags;
-    state->foreground_refusals = c.refusals;
-    EXPECT_TRUE(bring_forward(w));
-    EXPECT_EQ(state->calls, c.calls);
-    EXPECT_FALSE(w.state_flags.minimized);
+    for (const bool forward : {false, true}) {
+      SCOPED_TRACE(forward ? "bring_forward" : "show_window, focus_window");
+      auto state = std::make_shared<testing::FakeState>();
+      testing::FakeWindow w(state, platform::WindowDescription{.label = "main"});
+      w.state_flags = c.flags;
+      state->foreground_refusals = c.refusals;
+      if (forward) {
+        EXPECT_TRUE(bring_forward(w));
+        EXPECT_FALSE(w.state_flags.minimized);
+      } else {
+        EXPECT_TRUE(show_window(w));
+        EXPECT_TRUE(focus_window(w));
+      }
+      EXPECT_EQ(state->calls, forward ? c.bring_forward : c.show_and_focus);
+    }
   }
 }
 

@@ -100,6 +100,11 @@ rules_kept() {
     "$(holds [ "$(first controller.closed)" = "parent alive" ])" "$(first controller.closed)"
 }
 main_window() { in_session xdotool search --name "^$kTitle\$" 2>/dev/null | head -n 1; }
+# await_window: $window is the main window once it shows (within 3 s), or empty.
+await_window() {
+  window=
+  for _ in $(seq 30); do window=$(main_window); [ -n "$window" ] && break; sleep 0.1; done
+}
 
 # ---------------------------------------------------------------------------------------------
 # First run: start-up, the page's scenario, a resize, the tray icon and its Quit.
@@ -303,8 +308,7 @@ await_line '^navigate=' 30
 check "close: the variable's browser arguments follow the program's own" \
   "$(holds [ "$(first options.additional_browser_arguments)" = "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection --autoplay-policy=no-user-gesture-required --lang=de" ])" \
   "$(first options.additional_browser_arguments)"
-window=
-for _ in $(seq 30); do window=$(main_window); [ -n "$window" ] && break; sleep 0.1; done
+await_window
 check "close: the window appears" "$(holds [ -n "$window" ])"
 if [ -n "$window" ]; then
   in_session xdotool windowfocus --sync "$window" key --clearmodifiers alt+F4
@@ -319,8 +323,7 @@ export KEYMOOR_FAKE_RUNTIME_SLOW_CONTROLLER=4000
 start close-while-starting
 unset KEYMOOR_FAKE_RUNTIME_SLOW_CONTROLLER
 await_line '^controller.creation_waits=1$' 30
-window=
-for _ in $(seq 30); do window=$(main_window); [ -n "$window" ] && break; sleep 0.1; done
+await_window
 check "a cold start: the window shows while its web view is made" "$(holds [ -n "$window" ])"
 if [ -n "$window" ]; then
   in_session xdotool windowfocus --sync "$window" key --clearmodifiers alt+F4
@@ -337,8 +340,7 @@ export KEYMOOR_FAKE_RUNTIME_SLOW_SCRIPT=3000
 start resize-while-starting
 unset KEYMOOR_FAKE_RUNTIME_SLOW_SCRIPT
 await_line '^document_script.waits=1$' 30
-window=
-for _ in $(seq 30); do window=$(main_window); [ -n "$window" ] && break; sleep 0.1; done
+await_window
 [ -n "$window" ] && in_session xdotool windowsize --sync "$window" 900 600
 await_line '^navigate=' 30
 resized_bounds=$(last bounds)
