@@ -2,9 +2,9 @@
 
 #include <functional>
 #include <memory>
-#include <utility>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/shell.h"
 

@@ -87,7 +87,8 @@ Result<std::unique_ptr<WebEngine>> WebEngine::create(
   // byte is written; one of no window of ours is cancelled here.
   g_signal_connect(context, "download-started",
                    G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, gpointer) {
-                     if (WebWindow* window = WebWindow::from_view(webkit_download_get_web_view(download))) {
+                     WebKitWebView* view = webkit_download_get_web_view(download);
+                     if (WebWindow* window = WebWindow::from_view(view)) {
                        window->take_download(download);
                      } else {
                        webkit_download_cancel(download);

@@ -79,9 +79,6 @@ std::string allow_pattern(const std::string& origin) {
   return pattern;
 }
 
-// The document-start script, for top-level documents of `origin` only. The engine's allow-list
-// spares other hosts even the script's evaluation, but its patterns leave the port out: the
-// script's own guard turns away the service's host on another port.
 // Whether the engine would save the response rather than show it: an attachment, or a type it
 // cannot show.
 bool would_download(WebKitResponsePolicyDecision* decision) {
@@ -98,6 +95,9 @@ bool would_download(WebKitResponsePolicyDecision* decision) {
   return attachment;
 }
 
+// The document-start script, for top-level documents of `origin` only. The engine's allow-list
+// spares other hosts even the script's evaluation, but its patterns leave the port out: the
+// script's own guard turns away the service's host on another port.
 void add_document_start_script(WebKitUserContentManager* content, const std::string& origin,
                                const std::string& source) {
   const std::string pattern = allow_pattern(origin);
@@ -231,7 +231,7 @@ void WebWindow::take_download(WebKitDownload* download) {
   // A top-level response the window itself made a download was judged then; any other
   // download (a download link) is judged now, before a byte of it is written.
   const bool expected = !expected_download_.empty() && address == expected_download_;
-  expected_download_.clear();
+  if (expected) expected_download_.clear();
   if (!alive_ || view_ == nullptr || (!expected && !download_asked_for(address))) {
     webkit_download_cancel(download);
     return;
