@@ -9,7 +9,8 @@
 // Commands of the tray mode: left_menu 0|1, menu full|none, menu_open, present, repaint,
 // visible 0|1, tooltip TEXT, icon none|magenta|green, taskbar_created, destroy,
 // destroy_on_pick (the next pick destroys the tray icon from within the menu handler),
-// create [noicon], quit.
+// create [noicon], absent 0|1 (the notification area refuses every call while 1), keyboard_menu
+// X Y (the menu key on the icon, anchored at X,Y), menu_rect, focus_returns, quit.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -30,7 +31,6 @@
 #include "platform/windows/menus/menus.h"
 #include "platform/windows/system/text.h"
 #include "platform/windows/tray/notify_icon.h"
-#include "platform/windows/tray/tray_icon.h"
 
 namespace {
 
@@ -339,8 +339,18 @@ struct Probe {
   HWND control = nullptr;
   std::unique_ptr<TrayIcon> tray;
   bool destroy_on_pick = false;  // the menu handler destroys the tray icon
+  bool area_absent = false;      // the notification area is not there (yet)
+  int focus_returns = 0;         // NIM_SETFOCUS calls
 };
 Probe* probe = nullptr;
+
+// The shell's notification area as the tray icon sees it: refusing everything, as at logon
+// before Explorer has made one, while the probe says it is absent.
+BOOL WINAPI probe_notify(DWORD action, PNOTIFYICONDATAW data) {
+  if (probe->area_absent) return FALSE;
+  if (action == NIM_SETFOCUS) ++probe->focus_returns;
+  return Shell_NotifyIconW(action, data);
+}
 
 std::string kind_name(TrayEvent::Kind kind) {
   switch (kind) {
@@ -421,6 +431,24 @@ void run_command(const std::string& line) {
                                     RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW)));
   } else if (name == "present") {
     say("present=" + std::to_string(present(callback_window())));
+  } else if (name == "absent") {
+    probe->area_absent = argument == "1";
+  } else if (name == "keyboard_menu") {
+    // What the shell sends for the menu key or Shift+F10 on the focused icon.
+    int x = 0;
+    int y = 0;
+    std::sscanf(argument.c_str(), "%d %d", &x, &y);
+    PostMessageW(callback_window(), win::kTrayCallbackMessage,
+                 MAKEWPARAM(static_cast<WORD>(x), static_cast<WORD>(y)),
+                 MAKELPARAM(WM_CONTEXTMENU, win::kTrayIconId));
+  } else if (name == "menu_rect") {
+    RECT rect{};
+    HWND menu = FindWindowW(L"#32768", nullptr);
+    if (menu != nullptr) GetWindowRect(menu, &rect);
+    say("menu_rect=" + std::to_string(rect.left) + "," + std::to_string(rect.top) + "," +
+        std::to_string(rect.right) + "," + std::to_string(rect.bottom));
+  } else if (name == "focus_returns") {
+    say("focus_returns=" + std::to_string(probe->focus_returns));
   } else if (tray == nullptr) {
     say("error=no tray");
   } else if (name == "left_menu") {
@@ -477,7 +505,7 @@ bool create_tray(bool with_icon) {
     }
   };
   description.on_event = print_event;
-  auto created = win::create_tray_icon(std::move(description));
+  auto created = win::NotifyIcon::create(std::move(description), &probe_notify);
   if (!created) {
     say("created=error " + created.error().message);
     return false;

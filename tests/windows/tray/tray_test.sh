@@ -358,6 +358,39 @@ tray_checks() {
   [ "$(answer menu)" = ok ] || failed "set_menu: $(answer menu)"
   in_session xdotool mousemove 600 600
 
+  # The menu key or Shift+F10 on the focused icon: the menu rises from the icon, wherever the
+  # pointer is, and closing it with nothing picked hands the focus back to the notification
+  # area. A pick, or a menu the mouse opened, leaves the focus alone.
+  local left top right bottom returns
+  ask focus_returns
+  returns=$(answer focus_returns)
+  ask keyboard_menu 300 400
+  wait_menu_open || { failed "keyboard: no menu"; return 1; }
+  ask menu_rect
+  read -r left top right bottom <<<"$(answer menu_rect | tr ',' ' ')"
+  { [ "${left:-0}" -ge 298 ] && [ "$left" -le 302 ] && [ "$bottom" -ge 398 ] &&
+    [ "$bottom" -le 402 ] && [ "$top" -lt "$bottom" ]; } ||
+    failed "keyboard: the menu at $(answer menu_rect), not rising from the icon's 300,400"
+  menu_keys Escape
+  menu_open && failed "keyboard: the menu stayed open after Escape"
+  ask focus_returns
+  [ "$(answer focus_returns)" = $((returns + 1)) ] ||
+    failed "keyboard: the focus went back to the notification area $(answer focus_returns) -" \
+      "$returns times after Escape, not once"
+  ask keyboard_menu 300 400
+  wait_menu_open || { failed "keyboard: no menu the second time"; return 1; }
+  start=$(lines)
+  menu_keys s
+  wait_for '^picked=show$' "$start" || failed "keyboard: picking Show gave no on_menu(show)"
+  click_icon 3
+  wait_menu_open || { failed "right click after the keyboard: no menu"; return 1; }
+  menu_keys Escape
+  menu_open && failed "right click after the keyboard: the menu stayed open after Escape"
+  ask focus_returns
+  [ "$(answer focus_returns)" = $((returns + 1)) ] ||
+    failed "a pick or a mouse menu handed the focus to the notification area"
+  in_session xdotool mousemove 600 600
+
   # Destroyed by its own menu handler, and while its menu is open: the menu goes with it, and
   # the loop runs on.
   ask destroy_on_pick
@@ -397,6 +430,30 @@ tray_checks() {
   [ "$(answer present_after)" = 0 ] ||
     failed "destroying the tray icon left the icon in the notification area"
   icon_shows no 08-destroyed || failed "the icon still shows after the tray icon was destroyed"
+
+  # No notification area yet when the icon is made (a program started with the session): the
+  # icon is made all the same and comes when the area announces itself ...
+  ask absent 1
+  ask create
+  [ "$(answer created)/$(answer present)" = ok/0 ] ||
+    failed "without a notification area: $(answer created), present=$(answer present)"
+  ask absent 0
+  ask taskbar_created
+  [ "$(answer present_after)" = 1 ] || failed "the first TaskbarCreated did not add the icon"
+  icon_shows yes 09-after-logon || failed "the icon does not show after the first TaskbarCreated"
+  ask destroy
+  # ... or, from a shell that does not announce it, on the timed attempts (1 s, then 2 s later).
+  ask absent 1
+  ask create
+  sleep 1.5
+  ask present
+  [ "$(answer present)" = 0 ] || failed "the icon came while the notification area was absent"
+  ask absent 0
+  sleep 2.2
+  ask present
+  [ "$(answer present)" = 1 ] || failed "no timed attempt added the icon once the area was there"
+  icon_shows yes 10-timed-add || failed "the icon does not show after a timed attempt"
+  ask destroy
 }
 
 tray_checks

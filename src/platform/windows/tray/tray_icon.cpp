@@ -33,13 +33,6 @@ std::wstring tooltip_text(std::optional<std::string_view> tooltip) {
   return text;
 }
 
-// Shell_NotifyIconW only answers yes or no; the error code is set on some failures (a shell
-// that did not answer in time) and left alone on others.
-BOOL notify(DWORD action, NOTIFYICONDATAW& data) {
-  SetLastError(ERROR_SUCCESS);
-  return Shell_NotifyIconW(action, &data);
-}
-
 Error notify_error(const char* refusal) {
   const DWORD code = GetLastError();
   if (code != ERROR_SUCCESS) return os_error(code);
@@ -54,10 +47,12 @@ Result<std::unique_ptr<TrayIcon>> create_tray_icon(TrayDescription description) 
   return std::unique_ptr<TrayIcon>(std::move(*created));
 }
 
-NotifyIcon::NotifyIcon(TrayDescription description) : description_(std::move(description)) {}
+NotifyIcon::NotifyIcon(TrayDescription description, NotifyFunction shell)
+    : description_(std::move(description)), notify_(shell) {}
 
-Result<std::unique_ptr<NotifyIcon>> NotifyIcon::create(TrayDescription description) {
-  std::unique_ptr<NotifyIcon> tray(new NotifyIcon(std::move(description)));
+Result<std::unique_ptr<NotifyIcon>> NotifyIcon::create(TrayDescription description,
+                                                       NotifyFunction shell) {
+  std::unique_ptr<NotifyIcon> tray(new NotifyIcon(std::move(description), shell));
   TrayDescription& kept = tray->description_;
   // An image that cannot become an icon leaves an empty place in the notification area.
   if (kept.icon) tray->icon_ = tray_icon_from(*kept.icon);
@@ -70,7 +65,8 @@ Result<std::unique_ptr<NotifyIcon>> NotifyIcon::create(TrayDescription descripti
     kept.menu.reset();
   }
   if (Status made = tray->create_window(); !made) return std::unexpected(made.error());
-  if (Status added = tray->add(); !added) return std::unexpected(added.error());
+  // The refusal itself tells nothing more than that the icon is not there (yet).
+  if (!tray->add()) tray->add_later(kFirstAddRetryMilliseconds);
   return tray;
 }
 
@@ -82,10 +78,18 @@ NotifyIcon::~NotifyIcon() {
     // meanwhile (the pointer moving over the icon) must find no icon behind the window.
     SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
     KillTimer(window_, kLeaveTimer);
+    KillTimer(window_, kAddTimer);
     (void)remove();  // nobody is left to hear a refusal
     DestroyWindow(window_);
   }
   if (icon_ != nullptr) DestroyIcon(icon_);
+}
+
+// Shell_NotifyIconW only answers yes or no; the error code is set on some failures (a shell
+// that did not answer in time) and left alone on others.
+BOOL NotifyIcon::notify(DWORD action, NOTIFYICONDATAW& data) const {
+  SetLastError(ERROR_SUCCESS);
+  return notify_(action, &data);
 }
 
 NOTIFYICONDATAW NotifyIcon::notify_data(UINT flags) const {
@@ -94,7 +98,7 @@ NOTIFYICONDATAW NotifyIcon::notify_data(UINT flags) const {
   data.hWnd = window_;
   data.uID = kTrayIconId;
   data.uFlags = flags;
-  data.uCallbackMessage = kCallbackMessage;
+  data.uCallbackMessage = kTrayCallbackMessage;
   data.hIcon = icon_;
   std::wmemcpy(data.szTip, tooltip_.c_str(), tooltip_.size() + 1);
   return data;
@@ -144,13 +148,29 @@ Status NotifyIcon::modify(UINT flags) {
   return {};
 }
 
+void NotifyIcon::add_later(UINT delay_milliseconds) {
+  add_retry_milliseconds_ = delay_milliseconds;
+  SetTimer(window_, kAddTimer, delay_milliseconds, nullptr);
+}
+
+void NotifyIcon::on_add_timer() {
+  KillTimer(window_, kAddTimer);
+  const UINT waited = std::exchange(add_retry_milliseconds_, 0);
+  if (!visible_ || added_ || add()) return;
+  // After the last timed attempt only the notification area's announcement brings the icon.
+  if (waited < kLastAddRetryMilliseconds) add_later(waited * 2);
+}
+
 void NotifyIcon::on_taskbar_created() {
-  // The notification area was made anew (Explorer started again) and knows no icons.
+  // The notification area was made anew (Explorer started again, or for the first time since
+  // logon) and knows no icons.
   if (!visible_) return;
   added_ = false;
-  // Nobody waits on this message to hear of a failure: the icon stays away until the next
-  // TaskbarCreated or until it is shown again.
-  (void)add();
+  KillTimer(window_, kAddTimer);
+  add_retry_milliseconds_ = 0;
+  // Nobody waits on this message to hear of a failure: the icon comes on a timed attempt, the
+  // next TaskbarCreated or when it is shown again.
+  if (!add()) add_later(kFirstAddRetryMilliseconds);
 }
 
 Status NotifyIcon::set_icon(std::optional<ImageView> image) {
@@ -202,6 +222,8 @@ Status NotifyIcon::set_visible(bool visible) {
   if (!visible) {
     // A hidden icon has no pointer over it, and may come back somewhere else.
     KillTimer(window_, kLeaveTimer);
+    KillTimer(window_, kAddTimer);
+    add_retry_milliseconds_ = 0;
     pointer_inside_ = false;
   }
   return {};

@@ -1,5 +1,7 @@
 #include "platform/windows/tray/notify_icon.h"
 
+#include <windowsx.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
@@ -92,13 +94,18 @@ LRESULT CALLBACK NotifyIcon::window_proc(HWND window, UINT message, WPARAM wpara
 }
 
 std::optional<LRESULT> NotifyIcon::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == kCallbackMessage) {
-    // With NOTIFYICON_VERSION_4: the event in LOWORD(lParam), the icon's number in HIWORD.
-    if (HIWORD(lparam) == kTrayIconId) on_notify(LOWORD(lparam));
+  if (message == kTrayCallbackMessage) {
+    // With NOTIFYICON_VERSION_4: the event in LOWORD(lParam), the icon's number in HIWORD and
+    // the event's anchor on the screen in wParam.
+    if (HIWORD(lparam) == kTrayIconId) on_notify(LOWORD(lparam), wparam);
     return 0;
   }
   if (message == WM_TIMER && wparam == kLeaveTimer) {
     on_leave_timer();
+    return 0;
+  }
+  if (message == WM_TIMER && wparam == kAddTimer) {
+    on_add_timer();
     return 0;
   }
   if (const UINT taskbar_created = taskbar_created_message();
@@ -117,7 +124,7 @@ std::optional<LRESULT> NotifyIcon::on_message(UINT message, WPARAM wparam, LPARA
 // icon) stands for a left click that has no button to report, and is left alone like
 // NIN_SELECT. While a menu is open no other one opens: the messages of the click that opened
 // it arrive from within its loop.
-void NotifyIcon::on_notify(UINT event) {
+void NotifyIcon::on_notify(UINT event, WPARAM anchor) {
   switch (event) {
     case WM_MOUSEMOVE: return on_pointer_moved();
     case WM_LBUTTONDOWN: return on_button(MouseButton::Left, ButtonState::Down);
@@ -133,7 +140,7 @@ void NotifyIcon::on_notify(UINT event) {
     case WM_MBUTTONDBLCLK:
       return report(TrayEvent::Kind::DoubleClick, MouseButton::Middle, ButtonState::Down);
     case WM_CONTEXTMENU:
-      if (!std::exchange(context_menu_follows_, false)) open_menu();
+      if (!std::exchange(context_menu_follows_, false)) open_menu(Opening::Keyboard, anchor);
       return;
     default: return;
   }
@@ -146,7 +153,7 @@ void NotifyIcon::on_button(MouseButton button, ButtonState state) {
   if (alive.expired() || state != ButtonState::Down) return;
   if (button == MouseButton::Right ||
       (button == MouseButton::Left && description_.menu_on_left_click)) {
-    open_menu();
+    open_menu(Opening::Mouse);
   }
 }
 
@@ -205,18 +212,36 @@ void NotifyIcon::report(TrayEvent::Kind kind, MouseButton button, ButtonState st
   handler(event);
 }
 
-void NotifyIcon::open_menu() {
+// From the keyboard the pointer may be anywhere: the icon's centre, where the shell knows it,
+// else the anchor the shell sent with the message (the icon, on Windows).
+POINT NotifyIcon::menu_anchor(Opening opening, WPARAM anchor) const {
+  if (opening == Opening::Mouse) return pointer();
+  if (const std::optional<RECT> rect = icon_rect()) {
+    return {rect->left + (rect->right - rect->left) / 2, rect->top + (rect->bottom - rect->top) / 2};
+  }
+  const auto packed = static_cast<LPARAM>(anchor);
+  return {GET_X_LPARAM(packed), GET_Y_LPARAM(packed)};
+}
+
+void NotifyIcon::open_menu(Opening opening, WPARAM anchor) {
   if (menu_ == nullptr || tracking_menu_) return;
   const std::shared_ptr<NativeMenu> menu = menu_;
   const std::weak_ptr<bool> alive = alive_;
   tracking_menu_ = true;
-  // Bottom edge at the pointer, so the menu rises from the task bar. Either button picks: the
+  // Bottom edge at the anchor, so the menu rises from the task bar. Either button picks: the
   // right one opened it as often as the left.
-  const NativeMenu::Command* picked =
-      track_popup_menu(*menu, window_, pointer(), TPM_BOTTOMALIGN | TPM_RIGHTBUTTON);
+  const NativeMenu::Command* picked = track_popup_menu(*menu, window_, menu_anchor(opening, anchor),
+                                                       TPM_BOTTOMALIGN | TPM_RIGHTBUTTON);
   if (alive.expired()) return;  // destroyed by a task that ran while the menu was open
   tracking_menu_ = false;
-  if (picked == nullptr) return;
+  if (picked == nullptr) {
+    // The keyboard's user goes on among the icons. A pick leaves the focus to what it opened.
+    if (opening == Opening::Keyboard && added_) {
+      NOTIFYICONDATAW data = notify_data(0);
+      (void)notify(NIM_SETFOCUS, data);  // a shell that keeps the focus elsewhere changes nothing
+    }
+    return;
+  }
   const std::string item_id = picked->item_id;
   const MenuHandler handler = description_.on_menu;
   if (handler) handler(item_id);
