@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "bridge/dispatch/argument_release.h"
@@ -9,6 +10,7 @@
 #include "bridge/scripts/page_scripts.h"
 #include "bridge/transport/invoke_key_check.h"
 #include "bridge/transport/posted_message.h"
+#include "bridge/transport/protocol_decoder.h"
 #include "bridge/transport/protocol_endpoint.h"
 #include "bridge/transport/protocol_headers.h"
 
@@ -51,14 +53,22 @@ std::vector<std::string> Bridge::bootstrap(const std::string& label) const {
 
 void Bridge::on_protocol(const std::string& label, platform::ProtocolRequest request,
                          platform::ProtocolResponder respond) {
+  const std::optional<std::string_view> key = find_header(request.headers, "Bridge-Invoke-Key");
+  const bool keyed = key && invoke_key_matches(*key, host_.invoke_key());
   if (request.read_body) {
     // Only a document that ran the shell's scripts knows the key, and those scripts never send
     // a body the engine cannot read; any other request is refused before its body is touched.
-    auto key = find_header(request.headers, "Bridge-Invoke-Key");
-    if (request.method == "POST" && key && invoke_key_matches(*key, host_.invoke_key())) {
-      request.body = request.read_body();
-    }
+    if (request.method == "POST" && keyed) request.body = request.read_body();
     request.read_body = nullptr;
+  }
+  if (keyed && body_went_missing(request)) {
+    // Once per process is enough to tell the engine's fault from the page's.
+    if (!std::exchange(missing_body_told_, true)) {
+      dropped_.write(missing_body_line(command_name_from_uri(request.uri)),
+                     DroppedMessageLog::Clock::now());
+    }
+    respond(missing_body_response());
+    return;
   }
   handle_protocol_request(
       std::move(request), [this, &label] { return host_.has_webview(label); },

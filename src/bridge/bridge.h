@@ -81,6 +81,7 @@ class Bridge {
   Settings settings_;
   std::unique_ptr<PermissionAuthority> permissions_;
   DroppedMessageLog dropped_;  // main thread
+  bool missing_body_told_ = false;  // main thread
   CommandRegistry commands_;
   ChannelDataQueue channel_queue_;
   WorkerPool workers_;  // last: joined first, while everything its tasks use still exists

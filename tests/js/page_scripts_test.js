@@ -230,6 +230,26 @@ test('invoke posts to the protocol endpoint with the bridge headers', async () =
   }
 });
 
+// An engine may lose a request's body: the shell takes an empty body for a lost one unless the
+// sender marks it as sent empty, which only a payload of no bytes is.
+test('only a payload of no bytes goes with an empty body, and says so', () => {
+  const rows = [
+    { call: 'invoke("a", new Uint8Array(0))', body: [], mark: 'none' },
+    { call: 'invoke("a", new ArrayBuffer(0), {headers: {"BRIDGE-BODY": "page"}})', body: [], mark: 'none' },
+    { call: 'invoke("a", new Uint8Array([5]), {headers: {"Bridge-Body": "none"}})', body: [5], mark: null },
+    { call: 'invoke("a", undefined)', body: '{}', mark: null },
+    { call: 'invoke("a", () => 1)', body: '{}', mark: null },
+    { call: 'invoke("a", "")', body: '""', mark: null },
+  ];
+  for (const row of rows) {
+    const page = openPage(windowsScripts);
+    page.run(`window.__BRIDGE_INTERNALS__.${row.call}`);
+    const { init } = page.fetches[0];
+    assert.deepEqual(typeof row.body === 'string' ? init.body : bytes(init.body), row.body, row.call);
+    assert.equal(header(init, 'Bridge-Body'), row.mark, row.call);
+  }
+});
+
 test('page code that replaces fetch, Headers or JSON.stringify later never sees the key', () => {
   const page = openPage(windowsScripts);
   page.run(`

@@ -67,7 +67,12 @@
       // array's byte values are sent as the bytes they name.
       return { contentType: 'application/octet-stream', data: new Bytes(payload) };
     }
-    if (plain(payload, 0)) return { contentType: 'application/json', data: stringify(payload) };
+    // Nothing JSON can write (no payload, a function) goes as an empty object. A JSON body is
+    // thus never empty, and the shell takes an empty one for a body the engine lost.
+    if (plain(payload, 0)) {
+      const text = stringify(payload);
+      return { contentType: 'application/json', data: text === undefined ? '{}' : text };
+    }
     const data = stringify(payload, function (key, value) {
       if (value instanceof Map) return Object.fromEntries(value.entries());
       if (value instanceof Uint8Array) return Array.from(value);
@@ -77,6 +82,6 @@
       }
       return value;
     });
-    return { contentType: 'application/json', data: data };
+    return { contentType: 'application/json', data: data === undefined ? '{}' : data };
   };
 })()

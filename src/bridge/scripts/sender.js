@@ -17,7 +17,8 @@
   const keysOf = Object.keys;
   const lowerCase = String.prototype.toLowerCase;
   const toText = String;
-  const ownNames = ['content-type', 'bridge-callback', 'bridge-error', 'bridge-invoke-key'];
+  const ownNames = ['content-type', 'bridge-callback', 'bridge-error', 'bridge-invoke-key',
+                    'bridge-body'];
   let protocolFailed = false;
 
   // Whether a page header would be merged with one of the bridge's own by the engine, which
@@ -35,7 +36,7 @@
 
   // The request headers as an object without prototype: the options' headers, then the
   // bridge's own, which replace same-named ones whatever their letter case.
-  function requestHeaders(options, contentType, callback, error) {
+  function requestHeaders(options, contentType, callback, error, empty) {
     const headers = createObject(null);
     const given = (options && options.headers) || {};
     const names = keysOf(given);
@@ -47,6 +48,9 @@
     headers['Bridge-Callback'] = toText(callback);
     headers['Bridge-Error'] = toText(error);
     headers['Bridge-Invoke-Key'] = invokeKey;
+    // Engines have been seen to drop the body of a cross-origin POST: the shell takes a body
+    // that comes empty without this for a lost one, and refuses it like a network failure.
+    if (empty) headers['Bridge-Body'] = 'none';
     return headers;
   }
 
@@ -67,7 +71,7 @@
     init.method = 'POST';
     init.body = encoded.data;
     init.headers = requestHeaders(message.options, encoded.contentType, message.callback,
-                                  message.error);
+                                  message.error, encoded.data.length === 0);
     apply(nativeFetch, window, [bridge.convertFileSrc(message.cmd, 'ipc'), init])
       .then(function (response) { return readReply(response, message.callback, message.error); })
       .then(

@@ -7,6 +7,7 @@
 #include "bridge/json_text.h"
 #include "bridge/transport/one_shot_reply.h"
 #include "bridge/transport/protocol_decoder.h"
+#include "bridge/transport/protocol_headers.h"
 
 namespace keymoor::bridge {
 namespace {
@@ -76,6 +77,18 @@ ProtocolResponse key_refused_response() {
   ProtocolResponse response;
   response.status = 403;
   return response;
+}
+
+bool body_went_missing(const platform::ProtocolRequest& request) {
+  return request.method == "POST" && request.body.empty() &&
+         find_header(request.headers, "Bridge-Body") != "none";
+}
+
+ProtocolResponse missing_body_response() { return key_refused_response(); }
+
+std::string missing_body_line(std::string_view cmd) {
+  return "bridge: " + json_string(cmd) +
+         " came without its body; the page now posts its messages instead";
 }
 
 void handle_protocol_request(platform::ProtocolRequest request,

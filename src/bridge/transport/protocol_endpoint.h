@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <string_view>
 
 #include "bridge/message.h"
 #include "platform/shell.h"
@@ -28,6 +30,17 @@ platform::ProtocolResponse reply_response(Reply reply);
 // body. The page's fetch fails as on a network error, so page code learns nothing and no
 // callback of the page-side sender runs.
 platform::ProtocolResponse key_refused_response();
+
+// Whether the engine lost a POST's body on the way: it came empty without the sender's
+// "Bridge-Body: none", which marks the only bodies it sends empty (no bytes to send).
+bool body_went_missing(const platform::ProtocolRequest& request);
+// The answer to such a request: key_refused_response(), so that the page's fetch fails and
+// its sender sends this and every later message of the document as a posted text, which no
+// engine loses. The command never runs with anything but the page's arguments.
+platform::ProtocolResponse missing_body_response();
+// "bridge: " + the command as JSON + " came without its body; the page now posts its messages
+// instead".
+std::string missing_body_line(std::string_view cmd);
 
 // Handles one request to the endpoint of one web view. OPTIONS is answered at once without
 // looking at any header. A POST is answered at once when the web view is gone or the request

@@ -95,6 +95,61 @@ TEST(Bridge, ARequestWithAMadeUpKeyIsAnsweredAtOnceWithABare403AndItsBodyIsNotRe
   EXPECT_EQ(f.diagnostics.str(), std::string(kMadeUpLine) + "\n");
 }
 
+// A keyed call to a command that needs no plug-in: answered by the bridge itself, so that a
+// run shows in the response.
+platform::ProtocolRequest keyed_call(std::vector<std::uint8_t> body, std::string content_type,
+                                     std::vector<std::pair<std::string, std::string>> extra) {
+  platform::ProtocolRequest request;
+  request.method = "POST";
+  request.uri = "http://ipc.localhost/plugin%3Aapp%7Cversion";
+  request.headers = {{"Content-Type", std::move(content_type)},
+                     {"Bridge-Invoke-Key", std::string(kTestInvokeKey)},
+                     {"Origin", std::string(kPage)},
+                     {"Bridge-Callback", "1"},
+                     {"Bridge-Error", "2"}};
+  for (auto& header : extra) request.headers.push_back(std::move(header));
+  request.read_body = [body = std::move(body)] { return body; };
+  return request;
+}
+
+TEST(Bridge, ABodyTheEngineLostFailsTheFetchSoThatTheCallGoesAsAPostedTextAndIsNotedOnce) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> body;
+    const char* content_type;
+    std::vector<std::pair<std::string, std::string>> extra;
+    bool lost;
+  };
+  const std::vector<Case> cases = {
+      {"JSON, empty", {}, "application/json", {}, true},
+      {"bytes, empty", {}, "application/octet-stream", {}, true},
+      {"empty, marked as another value", {}, "application/json", {{"Bridge-Body", "nothing"}},
+       true},
+      {"bytes, empty and marked", {}, "application/octet-stream", {{"bridge-body", "none"}},
+       false},
+      {"JSON with a body", {'{', '}'}, "application/json", {}, false},
+  };
+  BridgeFixture f;
+  for (const Case& row : cases) {
+    std::vector<platform::ProtocolResponse> responses;
+    f.bridge->on_protocol("main", keyed_call(row.body, row.content_type, row.extra),
+                          [&responses](platform::ProtocolResponse r) {
+                            responses.push_back(std::move(r));
+                          });
+    // The command ran (and is not found, no plug-in being registered) or the fetch fails.
+    ASSERT_EQ(responses.size(), 1U) << row.name;
+    if (row.lost) {
+      EXPECT_EQ(responses[0].status, 403) << row.name;
+      EXPECT_TRUE(responses[0].headers.empty()) << row.name;
+    } else {
+      EXPECT_EQ(responses[0].status, 200) << row.name;
+    }
+  }
+  EXPECT_EQ(f.diagnostics.str(),
+            "bridge: \"plugin:app|version\" came without its body; the page now posts its "
+            "messages instead\n");
+}
+
 TEST(Bridge, PostedTextsThatDoNotEndWithTheKeyAreDroppedUnreadAndNoted) {
   BridgeFixture f;
   f.post(posted(kVersionCall, "MadeUpKeyOfAForeignX"));

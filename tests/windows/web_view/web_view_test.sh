@@ -373,6 +373,30 @@ for failing in get_Request GetDeferral CreateWebResourceResponse; do
   wait "$pid" 2>/dev/null
 done
 
+# ---------------------------------------------------------------------------------------------
+# A runtime that loses request bodies (KEYMOOR_FAKE_RUNTIME_DROP_BODIES): no call runs with
+# arguments the page did not send. Each keyed call gets the bare 403 that fails the page's
+# fetch, so that its sender goes on through posted texts; standard error says so once.
+
+export KEYMOOR_FAKE_RUNTIME_DROP_BODIES=1
+start drop-bodies
+unset KEYMOOR_FAKE_RUNTIME_DROP_BODIES
+await_line '^scenario=done$' 30
+for call in version title refused; do
+  check "a $call call without its body fails the fetch: a bare 403, nothing the page may read" \
+    "$(holds [ "$(first "resource.$call.status")" = 403 ] &&
+      [ -z "$(first "resource.$call.header.access-control-allow-origin")" ] &&
+      [ -z "$(first "resource.$call.body")" ])" \
+    "status $(first "resource.$call.status"), body '$(first "resource.$call.body")'"
+done
+check "the posted text of the same call is answered" \
+  "$(holds grep -q '^execute_script=window.__BRIDGE_INTERNALS__.runCallback(31,' "$log")"
+check "standard error tells of the lost body once" \
+  "$(holds [ "$(grep -c 'came without its body; the page now posts its messages instead' "$errors")" = 1 ])" \
+  "$(head -c 300 "$errors")"
+kill "$pid" 2>/dev/null
+wait "$pid" 2>/dev/null
+
 if [ $failures -gt 0 ]; then
   echo "$failures check(s) failed; logs and screenshots in $out"
   exit 1

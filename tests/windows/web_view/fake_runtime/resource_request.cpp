@@ -36,6 +36,10 @@ class FakeRequest final
   }
   HRESULT STDMETHODCALLTYPE get_Content(IStream** content) override {
     call("ICoreWebView2WebResourceRequest::get_Content");
+    // KEYMOOR_FAKE_RUNTIME_DROP_BODIES=1: the runtime loses request bodies, as Edge has been
+    // reported to do for cross-origin POSTs after their preflight.
+    static const bool drop = environment_text(L"KEYMOOR_FAKE_RUNTIME_DROP_BODIES") == L"1";
+    if (drop) return give_reference(ComPtr<IStream>(), content);
     return give_reference(content_, content);
   }
   HRESULT STDMETHODCALLTYPE get_Headers(ICoreWebView2HttpRequestHeaders** headers) override {
