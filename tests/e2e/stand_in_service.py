@@ -17,6 +17,8 @@ Routes (any host):
                        T (or B bytes of "x") as an attachment named N, sent in pieces when long
   CONNECT host:port    recorded and refused (no TLS here): proves that a https navigation left
                        the window for the network instead of the external opener
+While set_down(True) holds, every request is recorded and its connection closed unanswered: the
+service (and every other site) cannot be reached.
 """
 
 from __future__ import annotations
@@ -72,6 +74,9 @@ class _Handler(http.server.BaseHTTPRequestHandler):
     def do_CONNECT(self) -> None:  # noqa: N802 - http.server naming
         host, _, port = self.path.rpartition(":")
         self._record(self.path, host, int(port or 443), "", "")
+        if self.server.down:
+            self.close_connection = True
+            return
         self._answer(502, b"no TLS in the stand-in service\n", "text/plain")
         self.close_connection = True
 
@@ -94,6 +99,9 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         host = (parts.hostname or "").lower()
         port = parts.port or (443 if parts.scheme == "https" else 80)
         self._record(url, host, port, parts.path, parts.query)
+        if self.server.down:
+            self.close_connection = True
+            return
         query = dict(urllib.parse.parse_qsl(parts.query, keep_blank_values=True))
 
         if parts.path == "/report":
@@ -104,7 +112,8 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         elif parts.path == "/redirect" and "to" in query:
             self._redirect(query["to"])
         elif parts.path == "/" and self.server.root_page:
-            self._redirect("/pages/" + self.server.root_page)
+            root = self.server.root_page
+            self._redirect(root if root.startswith("/") else "/pages/" + root)
         elif parts.path.startswith("/pages/"):
             self._serve_file(parts.path[len("/pages/"):])
         elif parts.path == "/landing":
@@ -173,6 +182,7 @@ class _Handler(http.server.BaseHTTPRequestHandler):
 class _Server(http.server.ThreadingHTTPServer):
     daemon_threads = True
     root_page: str | None = None
+    down = False
 
     def __init__(self) -> None:
         super().__init__(("127.0.0.1", 0), _Handler)
@@ -217,8 +227,13 @@ class StandInService:
         return f"http://127.0.0.1:{self.port}"
 
     def set_root_page(self, name_and_query: str) -> None:
-        """Chooses where http://keymoor.test/ leads: a file of the pages folder, with a query."""
+        """Chooses where http://keymoor.test/ leads: a file of the pages folder, with a query,
+        or any path of the service when it starts with "/"."""
         self._server.root_page = name_and_query
+
+    def set_down(self, down: bool) -> None:
+        """Makes the service unreachable (every connection closed unanswered), or reachable."""
+        self._server.down = down
 
     def requests(self) -> list[Request]:
         with self._server.changed:

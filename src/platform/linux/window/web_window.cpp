@@ -120,6 +120,10 @@ void WebWindow::connect_window_signals() {
 void WebWindow::detach() {
   alive_ = false;
   downloads_.clear();  // cancels what still runs; their dialogs go with them
+  // Before the view goes: they let go of its signals.
+  recovery_.reset();
+  unresponsive_bar_.reset();
+  loading_line_.reset();
   engine_.remove_page(page_id_);
   g_signal_handlers_disconnect_by_data(gtk_settings_get_default(), this);
   if (view_ != nullptr) {
@@ -130,6 +134,7 @@ void WebWindow::detach() {
   if (window_ != nullptr) g_signal_handlers_disconnect_by_data(window_, this);
   view_ = nullptr;
   layout_ = nullptr;
+  page_area_ = nullptr;
   window_ = nullptr;
 }
 

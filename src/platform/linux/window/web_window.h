@@ -14,7 +14,10 @@
 #include "platform/linux/window/download_bar.h"
 #include "platform/linux/window/download_flow.h"
 #include "platform/linux/window/find_bar.h"
+#include "platform/linux/window/loading_line.h"
 #include "platform/linux/window/page_printer.h"
+#include "platform/linux/window/page_recovery.h"
+#include "platform/linux/window/unresponsive_bar.h"
 #include "platform/shell.h"
 
 namespace keymoor::platform::gtk {
@@ -22,7 +25,7 @@ namespace keymoor::platform::gtk {
 class WebEngine;
 
 // A GtkWindow whose client area is one WebKitWebView, below a menu bar when the core sets one
-// and the find bar while it is open. The window part (geometry, state, events, the menu bar) is
+// and the find, download and not-responding bars while they show. The window part (geometry, state, events, the menu bar) is
 // in web_window.cpp, the web view part (settings, scripts, navigation, loads, messages) in
 // web_window_view.cpp, and the browser's keys and context menu in web_window_keys.cpp.
 //
@@ -122,11 +125,15 @@ class WebWindow final : public platform::Window {
   WindowDescription description_;
   GtkWidget* window_ = nullptr;
   GtkWidget* layout_ = nullptr;  // a vertical box: the menu bar, if any, above the web view
+  GtkWidget* page_area_ = nullptr;  // an overlay: the web view, the loading line over its top
   WebKitWebView* view_ = nullptr;
   GtkWidget* menu_bar_ = nullptr;                // owned reference, or none
   GtkAccelGroup* menu_accelerators_ = nullptr;  // the bar's shortcuts; owned, or none
   WebKitUserContentManager* content_ = nullptr;  // owned
   std::unique_ptr<FindBar> find_bar_;
+  std::unique_ptr<PageRecovery> recovery_;
+  std::unique_ptr<UnresponsiveBar> unresponsive_bar_;
+  std::unique_ptr<LoadingLine> loading_line_;
   PagePrinter printer_;
   std::uint64_t page_id_ = 0;
   bool alive_ = true;

@@ -57,10 +57,15 @@ bool WebWindow::run(BrowserCommand command) {
     case BrowserCommand::None:
       return false;
     case BrowserCommand::Reload:
-      webkit_web_view_reload(view_);
-      return true;
     case BrowserCommand::ReloadBypassingCache:
-      webkit_web_view_reload_bypass_cache(view_);
+      // The window's own page stands for the address that failed: that is what loads again.
+      if (recovery_ && recovery_->showing_own_page()) {
+        recovery_->try_again();
+      } else if (command == BrowserCommand::Reload) {
+        webkit_web_view_reload(view_);
+      } else {
+        webkit_web_view_reload_bypass_cache(view_);
+      }
       return true;
     case BrowserCommand::Find:
       find_bar_->open();

@@ -1,5 +1,6 @@
 // The web view half of WebWindow: settings, document-start scripts, the posted-message
-// channel, navigation and new-window policy, load events, the protocol hand-off and zoom.
+// channel, navigation and new-window policy, load events, the protocol hand-off and zoom; and
+// what keeps the page alive (page_recovery.h, unresponsive_bar.h, loading_line.h).
 
 #include <chrono>
 #include <cstring>
@@ -140,7 +141,19 @@ void WebWindow::build_view() {
   g_signal_connect(view_, "notify::uri", G_CALLBACK(on_uri_changed), this);
   g_signal_connect(view_, "notify::zoom-level", G_CALLBACK(on_zoom_changed), this);
   g_signal_connect(view_, "user-message-received", G_CALLBACK(on_user_message), this);
-  gtk_box_pack_end(GTK_BOX(layout_), GTK_WIDGET(view_), TRUE, TRUE, 0);
+  // The loading line lies over the page's top edge rather than above it, so that the page does
+  // not move when the line comes and goes.
+  page_area_ = gtk_overlay_new();
+  gtk_container_add(GTK_CONTAINER(page_area_), GTK_WIDGET(view_));
+  gtk_box_pack_end(GTK_BOX(layout_), page_area_, TRUE, TRUE, 0);
+  loading_line_ = std::make_unique<LoadingLine>(view_);
+  gtk_widget_set_valign(loading_line_->widget(), GTK_ALIGN_START);
+  gtk_overlay_add_overlay(GTK_OVERLAY(page_area_), loading_line_->widget());
+  gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(page_area_), loading_line_->widget(), TRUE);
+  recovery_ = std::make_unique<PageRecovery>(view_);
+  unresponsive_bar_ = std::make_unique<UnresponsiveBar>(
+      view_, [recovery = recovery_.get()] { recovery->restart_web_process(); });
+  gtk_box_pack_start(GTK_BOX(layout_), unresponsive_bar_->widget(), FALSE, FALSE, 0);
   build_browser_keys();
 }
 
