@@ -9,6 +9,8 @@ packages=(
   # show pages without them
   bubblewrap xdg-dbus-proxy
   xvfb xauth openbox trayer xdotool x11-utils xclip imagemagick python3 procps tesseract-ocr nodejs
+  # a certificate no system trusts, for the end-to-end tests
+  openssl
   # the Debian package (dpkg-shlibdeps is in dpkg-dev, below) and the checks of what it installs
   desktop-file-utils appstream lintian
   # the Windows cross build and its tests under Wine

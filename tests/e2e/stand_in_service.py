@@ -16,7 +16,8 @@ Routes (any host):
   /attachment?name=N&bytes=B&body=T
                        T (or B bytes of "x") as an attachment named N, sent in pieces when long
   CONNECT host:port    recorded and refused (no TLS here): proves that a https navigation left
-                       the window for the network instead of the external opener
+                       the window for the network instead of the external opener; after
+                       set_tls_server(port), tunnelled to that local port instead
 While set_down(True) holds, every request is recorded and its connection closed unanswered: the
 service (and every other site) cannot be reached.
 """
@@ -27,6 +28,8 @@ import dataclasses
 import http.server
 import mimetypes
 import pathlib
+import select
+import socket
 import threading
 import time
 import urllib.parse
@@ -77,8 +80,28 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         if self.server.down:
             self.close_connection = True
             return
+        if self.server.tls_port:
+            self._tunnel(self.server.tls_port)
+            return
         self._answer(502, b"no TLS in the stand-in service\n", "text/plain")
         self.close_connection = True
+
+    def _tunnel(self, port: int) -> None:
+        """Carries the bytes of a CONNECT both ways between the client and a local port."""
+        self.send_response(200, "Connection established")
+        self.end_headers()
+        self.close_connection = True
+        with socket.create_connection(("127.0.0.1", port), timeout=10) as upstream:
+            ends = [self.connection, upstream]
+            while True:
+                readable, _, _ = select.select(ends, [], [], 10)
+                if not readable:
+                    return
+                for end in readable:
+                    data = end.recv(65536)
+                    if not data:
+                        return
+                    (upstream if end is self.connection else self.connection).sendall(data)
 
     def do_GET(self) -> None:  # noqa: N802
         self._serve()
@@ -183,6 +206,7 @@ class _Server(http.server.ThreadingHTTPServer):
     daemon_threads = True
     root_page: str | None = None
     down = False
+    tls_port = 0
 
     def __init__(self) -> None:
         super().__init__(("127.0.0.1", 0), _Handler)
@@ -230,6 +254,10 @@ class StandInService:
         """Chooses where http://keymoor.test/ leads: a file of the pages folder, with a query,
         or any path of the service when it starts with "/"."""
         self._server.root_page = name_and_query
+
+    def set_tls_server(self, port: int) -> None:
+        """Tunnels every CONNECT to this local port (a TLS server of the test's own)."""
+        self._server.tls_port = port
 
     def set_down(self, down: bool) -> None:
         """Makes the service unreachable (every connection closed unanswered), or reachable."""

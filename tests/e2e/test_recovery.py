@@ -11,7 +11,10 @@ import os
 import pathlib
 import re
 import signal
+import socket
+import ssl
 import subprocess
+import threading
 import time
 import unittest
 
@@ -154,6 +157,52 @@ class UnreachableService(RecoveryCase):
         up = time.monotonic()
         self.service.set_down(False)
         self.wait_for_version(run, up, 40.0)
+
+
+class UntrustedCertificate(RecoveryCase):
+    def tls_server(self) -> list[str]:
+        """A TLS server on loopback with a certificate of its own making, which the stand-in
+        tunnels https connections to; returns the list of what each connection came to."""
+        cert, key = self.folder / "cert.pem", self.folder / "key.pem"
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1",
+                        "-subj", f"/CN={SERVICE_HOST}", "-addext",
+                        f"subjectAltName=DNS:{SERVICE_HOST}", "-keyout", str(key),
+                        "-out", str(cert)], check=True, capture_output=True, timeout=60)
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(cert, key)
+        listener = socket.create_server(("127.0.0.1", 0))
+        self.addCleanup(listener.close)
+        outcomes: list[str] = []
+
+        def serve():
+            while True:
+                try:
+                    connection, _ = listener.accept()
+                except OSError:
+                    return
+                with connection:
+                    try:
+                        with context.wrap_socket(connection, server_side=True) as tls:
+                            tls.settimeout(5)
+                            outcomes.append("request" if tls.recv(1) else "handshake")
+                    except (ssl.SSLError, OSError):
+                        outcomes.append("refused")
+        threading.Thread(target=serve, daemon=True).start()
+        self.service.set_tls_server(listener.getsockname()[1])
+        return outcomes
+
+    def test_a_certificate_the_system_does_not_trust_shows_the_own_page_and_no_way_past(self):
+        outcomes = self.tls_server()
+        run = self.start_program(f"/redirect?to=https://{SERVICE_HOST}/landing")
+        lines = self.assert_own_page(run, "untrusted", f"reach {SERVICE_HOST}")
+        self.assertTrue(any("not trusted" in line for line in lines), lines)
+        # Trying again meets the same certificate and the same page; no request ever went in.
+        window = run.main_window()
+        self.display.click_in_window(window, *self.button_centre(window, "untrusted-button"))
+        time.sleep(2)
+        self.assert_own_page(run, "untrusted-again", f"reach {SERVICE_HOST}")
+        self.assertNotIn("request", outcomes)
+        self.assertIn("refused", outcomes)
 
 
 class SlowAndHungPages(RecoveryCase):

@@ -34,8 +34,8 @@ bool unreachable(const GError* error) {
   return !g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
 }
 
-FailureKind kind_of(const GError* error) {
-  if (!g_network_monitor_get_network_available(g_network_monitor_get_default()) ||
+FailureKind kind_of(const GError* error, GNetworkMonitor* network) {
+  if (!g_network_monitor_get_network_available(network) ||
       g_error_matches(error, G_IO_ERROR, G_IO_ERROR_NETWORK_UNREACHABLE)) {
     return FailureKind::Offline;
   }
@@ -59,14 +59,25 @@ PageRecovery::PageRecovery(WebKitWebView* view)
   g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
   g_signal_connect(view_, "load-failed-with-tls-errors", G_CALLBACK(on_tls_failed), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
-  g_signal_connect(g_network_monitor_get_default(), "network-changed",
-                   G_CALLBACK(on_network_changed), this);
 }
 
 PageRecovery::~PageRecovery() {
   stop_retrying();
-  g_signal_handlers_disconnect_by_data(g_network_monitor_get_default(), this);
+  listen_to_network(false);
   g_signal_handlers_disconnect_by_data(view_, this);
+}
+
+void PageRecovery::listen_to_network(bool listen) {
+  // The desktop's network monitor is only asked for once something failed: a normal start
+  // does without it.
+  if (listen == (network_ != nullptr)) return;
+  if (listen) {
+    network_ = g_network_monitor_get_default();
+    g_signal_connect(network_, "network-changed", G_CALLBACK(on_network_changed), this);
+  } else {
+    g_signal_handlers_disconnect_by_data(network_, this);
+    network_ = nullptr;
+  }
 }
 
 void PageRecovery::try_again() {
@@ -135,7 +146,8 @@ gboolean PageRecovery::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* ur
                                       GError* error, gpointer data) {
   auto* self = static_cast<PageRecovery*>(data);
   if (!is_web_address(uri) || !unreachable(error)) return FALSE;
-  self->show_own_page(kind_of(error), uri);
+  self->listen_to_network(true);
+  self->show_own_page(kind_of(error, self->network_), uri);
   self->retry_later();
   return TRUE;  // in place of the engine's one line
 }
@@ -145,6 +157,7 @@ gboolean PageRecovery::on_tls_failed(WebKitWebView*, gchar* uri, GTlsCertificate
   auto* self = static_cast<PageRecovery*>(data);
   if (!is_web_address(uri)) return FALSE;
   // No exception is ever made for the certificate: the page offers only to try again.
+  self->listen_to_network(true);
   self->show_own_page(FailureKind::Untrusted, uri);
   self->retry_later();
   return TRUE;
@@ -157,6 +170,7 @@ void PageRecovery::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, g
   if (!is_web_address(uri)) return;  // the window's own page, or a blank one
   // A document arrived: whatever failed before answers again.
   self->stop_retrying();
+  self->listen_to_network(false);
   self->backoff_.reset();
   self->failed_address_.clear();
   self->last_address_ = uri;

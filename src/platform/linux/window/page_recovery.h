@@ -39,6 +39,7 @@ class PageRecovery {
   void show_own_page(FailureKind kind, std::string address);
   void retry_later();
   void stop_retrying();
+  void listen_to_network(bool listen);
   // The address to load in a new web process: the failed one, or the one the view showed.
   std::string address_to_reload() const;
   static void on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
@@ -59,6 +60,7 @@ class PageRecovery {
   // The last address of the service that committed: what a replaced web process loads.
   std::string last_address_;
   guint retry_source_ = 0;
+  GNetworkMonitor* network_ = nullptr;  // the desktop's, while the own page waits for it
 };
 
 }  // namespace keymoor::platform::gtk
