@@ -59,9 +59,8 @@ bool WebWindow::run(BrowserCommand command) {
     case BrowserCommand::Reload:
     case BrowserCommand::ReloadBypassingCache:
       // The window's own page stands for the address that failed: that is what loads again.
-      if (recovery_ && recovery_->showing_own_page()) {
-        recovery_->try_again();
-      } else if (command == BrowserCommand::Reload) {
+      if (recovery_ && recovery_->reload()) return true;
+      if (command == BrowserCommand::Reload) {
         webkit_web_view_reload(view_);
       } else {
         webkit_web_view_reload_bypass_cache(view_);
