@@ -4,7 +4,9 @@ A temporary XDG_DATA_HOME holds applications/*.desktop files whose Exec line run
 a temporary XDG_CONFIG_HOME holds mimeapps.list making them the defaults; GIO (and so the
 program's external opener) finds them exactly as it finds a real browser or mail program. The
 recorder appends one JSON line per launch: which handler and its argv. A stand-in
-"google-chrome" sits first on PATH for launches of a named program.
+"google-chrome" sits first on PATH for launches of a named program. Where a test needs the
+load itself to reach a server, as a real browser's would, the stand-in browser also fetches the
+http address it was given (once, straight from the host it names, never through a proxy).
 
 Handlers that must never run (a custom scheme, data:, blob:, local files) are registered too, so
 that a launch of them would be recorded instead of silently finding no handler.
@@ -35,10 +37,20 @@ with open({log!r}, "a", encoding="utf-8") as log:
     log.write(json.dumps({{"handler": sys.argv[1], "argv": sys.argv[2:], "at": time.time()}}) + "\\n")
 """
 
+LOADER = """
+if sys.argv[1] == "browser" and len(sys.argv) == 3 and sys.argv[2].startswith("http://"):
+    import urllib.request
+    try:
+        urllib.request.build_opener(urllib.request.ProxyHandler({})).open(sys.argv[2], timeout=30)
+    except OSError:
+        pass  # a load that fails is missed by whoever waits for it
+"""
+
 
 class DesktopHandlers:
-    def __init__(self, root: pathlib.Path) -> None:
+    def __init__(self, root: pathlib.Path, browser_loads: bool = False) -> None:
         self.root = root
+        self.browser_loads = browser_loads
         self.data_home = root / "data"
         self.config_home = root / "config"
         self.bin_dir = root / "bin"
@@ -49,7 +61,8 @@ class DesktopHandlers:
         for d in (apps, self.config_home, self.bin_dir):
             d.mkdir(parents=True, exist_ok=True)
         recorder = self.bin_dir / "record-launch"
-        recorder.write_text(RECORDER.format(python=sys.executable, log=str(self.log)))
+        recorder.write_text(RECORDER.format(python=sys.executable, log=str(self.log))
+                            + (LOADER if self.browser_loads else ""))
         recorder.chmod(0o755)
         chrome = self.bin_dir / "google-chrome"
         chrome.write_text(f'#!/bin/sh\nexec "{recorder}" google-chrome "$@"\n')

@@ -237,6 +237,8 @@ class E2ETestCase(unittest.TestCase):
 
     window_manager = True
     tray = False
+    # Whether the stand-in browser loads the addresses it is handed (see desktop_handlers.py).
+    browser_loads = False
 
     # -- world -------------------------------------------------------------------------------
     def setUp(self) -> None:
@@ -252,7 +254,7 @@ class E2ETestCase(unittest.TestCase):
         self.trayer: int | None = self._start_tray() if self.tray else None
 
         self.service = StandInService().start()
-        self.handlers = DesktopHandlers(self.folder / "desktop").install()
+        self.handlers = DesktopHandlers(self.folder / "desktop", self.browser_loads).install()
 
     def program_under_test(self) -> pathlib.Path:
         """The program that start_program() runs; the package tests run an installed copy."""
