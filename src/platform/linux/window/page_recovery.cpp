@@ -58,7 +58,8 @@ void PageRecovery::restart_web_process() {
 }
 
 void PageRecovery::carry_out(RecoveryStep step) {
-  stop_retrying();
+  if (step.kind == RecoveryStep::Kind::Nothing) return;
+  stop_retrying();  // the step replaces whatever attempt was planned
   switch (step.kind) {
     case RecoveryStep::Kind::Nothing:
       break;
