@@ -57,11 +57,13 @@ stage "linux-debug tests" ctest --preset linux-debug "$@"
 # under Wine.
 if (($# == 0)); then
   stage "linux-asan build" build linux-asan
-  stage "linux-asan tests" ctest --preset linux-asan -L unit
+  # Unit tests share nothing and run two at a time; the end-to-end groups, which drive a
+  # display and time what they see, one after another.
+  stage "linux-asan tests" ctest --preset linux-asan -L unit -j2
   stage "linux-asan e2e groups" ctest --preset linux-asan -R '^e2e\.(bridge|events|open)$'
 
   stage "linux-tsan build" build linux-tsan
-  stage "linux-tsan tests" ctest --preset linux-tsan
+  stage "linux-tsan tests" ctest --preset linux-tsan -j2
 
   stage "linux-fuzz build" build linux-fuzz
   stage "linux-fuzz runs" ctest --preset linux-fuzz
