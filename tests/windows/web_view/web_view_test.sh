@@ -219,11 +219,15 @@ check "the foreign address goes to the system's opener" \
 window=$(main_window)
 check "a window titled \"$kTitle\" appears" "$(holds [ -n "$window" ])"
 
-# A user's resize: the left border dragged 200 pixels to the right.
-if [ -n "$window" ]; then
+# A user's resize: the left border dragged 200 pixels to the right. (Wine keeps the size of a
+# window that draws its own frame when X alone is asked to change it.)
+drag_left_border() {
   eval "$(in_session xdotool getwindowgeometry --shell "$window" | grep -E '^(X|Y)=')"
   in_session xdotool mousemove $((X + 2)) 400 mousedown 1 sleep 0.2 mousemove $((X + 100)) 400 \
     sleep 0.2 mousemove $((X + 202)) 400 sleep 0.2 mouseup 1
+}
+if [ -n "$window" ]; then
+  drag_left_border
   await_line '^bounds=0,0,1000,' 5
 fi
 pairs=$(paste -d' ' <(sed -n 's/^bounds=//p' "$log") <(sed -n 's/^bounds.client=//p' "$log"))
@@ -341,12 +345,14 @@ start resize-while-starting
 unset KEYMOOR_FAKE_RUNTIME_SLOW_SCRIPT
 await_line '^document_script.waits=1$' 30
 await_window
-[ -n "$window" ] && in_session xdotool windowsize --sync "$window" 900 600
+[ -n "$window" ] && drag_left_border
 await_line '^navigate=' 30
 resized_bounds=$(last bounds)
 client_now=$(last bounds.client)
-check "resized while starting: the web view takes the new client area" \
-  "$(holds [ -n "$window" ] && [ "$resized_bounds" = "$client_now" ] && [ "$resized_bounds" != 0,0,1200,773 ])" \
+took_new_area() {
+  [ -n "$window" ] && [ "$resized_bounds" = "$client_now" ] && [ "$resized_bounds" != 0,0,1200,773 ]
+}
+check "resized while starting: the web view takes the new client area" "$(holds took_new_area)" \
   "bounds $resized_bounds, client area $client_now"
 [ -n "$window" ] && in_session xdotool windowfocus --sync "$window" key --clearmodifiers alt+F4
 await_exit resize-while-starting 15
@@ -364,8 +370,9 @@ for failing in get_Request GetDeferral CreateWebResourceResponse; do
   unanswered=$(grep -E '^resource\.[^.]+\.response=' "$log" | head -3 | tr '\n' '|')
   answers=$(grep -cE '^resource\.[^.]+\.status=500' "$log")
   others=$(grep -E '^resource\.[^.]+\.status=' "$log" | grep -v '=500$' | head -3 | tr '\n' '|')
+  all_answered() { [ -z "$unanswered" ] && [ "$answers" -gt 0 ] && [ -z "$others" ]; }
   check "$failing fails: every request is answered, none goes to the network" \
-    "$(holds [ -z "$unanswered" ] && [ "$answers" -gt 0 ] && [ -z "$others" ])" \
+    "$(holds all_answered)" \
     "${unanswered}${others} ($answers answered with 500)"
   broken=$(grep -E '^(breach|handler_failed|unimplemented)=' "$log" | sort -u | head -3 | tr '\n' '|')
   check "$failing fails: the shell kept the runtime's rules" "$(holds [ -z "$broken" ])" "$broken"
@@ -382,11 +389,14 @@ export KEYMOOR_FAKE_RUNTIME_DROP_BODIES=1
 start drop-bodies
 unset KEYMOOR_FAKE_RUNTIME_DROP_BODIES
 await_line '^scenario=done$' 30
+bare_403() {
+  [ "$(first "resource.$1.status")" = 403 ] &&
+    [ -z "$(first "resource.$1.header.access-control-allow-origin")" ] &&
+    [ -z "$(first "resource.$1.body")" ]
+}
 for call in version title refused; do
   check "a $call call without its body fails the fetch: a bare 403, nothing the page may read" \
-    "$(holds [ "$(first "resource.$call.status")" = 403 ] &&
-      [ -z "$(first "resource.$call.header.access-control-allow-origin")" ] &&
-      [ -z "$(first "resource.$call.body")" ])" \
+    "$(holds bare_403 "$call")" \
     "status $(first "resource.$call.status"), body '$(first "resource.$call.body")'"
 done
 check "the posted text of the same call is answered" \
