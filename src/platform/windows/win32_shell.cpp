@@ -47,19 +47,35 @@ Result<std::unique_ptr<Window>> Win32Shell::create_window(WindowDescription desc
   }
   // Waiting for the runtime runs the thread's messages; a quit made meanwhile ends the wait.
   auto stopping = [this] { return loop_->quitting(); };
+  // The browser starts before the window shows, so that a runtime that cannot start leaves no
+  // window behind.
+  if (auto environment = environment_for(nullptr, stopping); !environment) {
+    return std::unexpected(environment.error());
+  }
+  auto window = create_native_window(std::move(description), InitialVisibility::Shown);
+  if (!window) return std::unexpected(window.error());
+  EnvironmentSource environments = [this](ICoreWebView2Environment* gone,
+                                          const std::function<bool()>& waiting_stops) {
+    return environment_for(gone, waiting_stops);
+  };
+  if (Status attached =
+          (*window)->attach_web_view(std::move(environments), loop_->queue(), stopping);
+      !attached) {
+    return std::unexpected(attached.error());
+  }
+  return std::unique_ptr<Window>(std::move(*window));
+}
+
+Result<webview2::ComPtr<ICoreWebView2Environment>> Win32Shell::environment_for(
+    ICoreWebView2Environment* gone, const std::function<bool()>& stopping) {
+  if (gone != nullptr && environment_.get() == gone) environment_ = nullptr;
   if (!environment_) {
     auto environment =
         create_web_view_environment(*runtime_, web_data_folder_.value_or(""), stopping);
     if (!environment) return std::unexpected(environment.error());
     environment_ = std::move(*environment);
   }
-  auto window = create_native_window(std::move(description), InitialVisibility::Shown);
-  if (!window) return std::unexpected(window.error());
-  if (Status attached = (*window)->attach_web_view(environment_.get(), loop_->queue(), stopping);
-      !attached) {
-    return std::unexpected(attached.error());
-  }
-  return std::unique_ptr<Window>(std::move(*window));
+  return environment_;
 }
 
 Result<FrameInsets> Win32Shell::decoration_frame(double scale_factor) const {

@@ -64,11 +64,16 @@ class Win32Shell final : public Shell {
 
  private:
   Win32Shell(std::unique_ptr<MessageLoop> loop, std::optional<WebViewRuntime> runtime);
+  // The program's web view environment, made with the first web view; a new one when `gone`
+  // is still the one there is (its browser has ended).
+  Result<webview2::ComPtr<ICoreWebView2Environment>> environment_for(
+      ICoreWebView2Environment* gone, const std::function<bool()>& stopping);
 
   std::unique_ptr<MessageLoop> loop_;
   const std::optional<WebViewRuntime> runtime_;  // nothing: no usable runtime is installed
   std::optional<std::string> web_data_folder_;  // nothing: the runtime's own default
-  // Made with the first web view; every later one shares its browser and data folder.
+  // Made with the first web view; every later one shares its browser and data folder, until
+  // that browser ends and the first window to find out makes the next.
   webview2::ComPtr<ICoreWebView2Environment> environment_;
 };
 

@@ -1,19 +1,24 @@
 #!/usr/bin/env bash
 # The program itself under Wine, with the fake web view runtime (fake_runtime/) in the place of
 # Edge's: what the shell sets up on the web view, what it does with the page's navigations and
-# bridge calls, and its window, tray icon and both ways of ending.
+# bridge calls, its window, tray icon and both ways of ending, and how it gives the service back
+# when the page's processes fail, the page hangs or the service cannot be reached.
 #
 #   web_view_test.sh <keymoor.exe> <fake EmbeddedBrowserWebView.dll> <Wine session> <output folder>
 #
 # The session is one that wine_env.sh started. The fake records what it saw in a log of
 # "key=value" lines (<output>/<run>.log) and plays the page from its own scenario (see
 # fake_runtime/scenario.h): this script drives the window and the tray like a user and reads
-# the log. Two runs: one ends through the tray menu's Quit, the other by closing the window.
-# Prints one "ok"/"FAIL" line per check; exits 1 when any fails.
+# the log. Two runs: one ends through the tray menu's Quit, the other by closing the window;
+# then runs with a slow or failing runtime, and runs in which something befalls the page
+# (fake_runtime/page_trouble.h), each ended by closing the window. Prints one "ok"/"FAIL" line
+# per check; exits 1 when any fails.
 #
 # Only a real runtime can show what the page does with the answers (the fake checks what the
 # shell hands over, not how Edge takes it), keys reaching the page once the focus is handed to
-# the web view, and DPIs other than 96.
+# the web view, and DPIs other than 96; nor whether Edge reports its failures as the fake does
+# (the address a crashed page reports, the order of a failed load's events, how often a hung
+# page is reported).
 set -uo pipefail
 exe=${1:?usage: web_view_test.sh <keymoor.exe> <EmbeddedBrowserWebView.dll> <session> <out>}
 library=${2:?missing fake EmbeddedBrowserWebView.dll}
@@ -219,11 +224,15 @@ check "the foreign address goes to the system's opener" \
 window=$(main_window)
 check "a window titled \"$kTitle\" appears" "$(holds [ -n "$window" ])"
 
-# A user's resize: the left border dragged 200 pixels to the right.
-if [ -n "$window" ]; then
+# A user's resize: the left border dragged 200 pixels to the right. (Wine keeps the size of a
+# window that draws its own frame when X alone is asked to change it.)
+drag_left_border() {
   eval "$(in_session xdotool getwindowgeometry --shell "$window" | grep -E '^(X|Y)=')"
   in_session xdotool mousemove $((X + 2)) 400 mousedown 1 sleep 0.2 mousemove $((X + 100)) 400 \
     sleep 0.2 mousemove $((X + 202)) 400 sleep 0.2 mouseup 1
+}
+if [ -n "$window" ]; then
+  drag_left_border
   await_line '^bounds=0,0,1000,' 5
 fi
 pairs=$(paste -d' ' <(sed -n 's/^bounds=//p' "$log") <(sed -n 's/^bounds.client=//p' "$log"))
@@ -341,12 +350,14 @@ start resize-while-starting
 unset KEYMOOR_FAKE_RUNTIME_SLOW_SCRIPT
 await_line '^document_script.waits=1$' 30
 await_window
-[ -n "$window" ] && in_session xdotool windowsize --sync "$window" 900 600
+[ -n "$window" ] && drag_left_border
 await_line '^navigate=' 30
 resized_bounds=$(last bounds)
 client_now=$(last bounds.client)
-check "resized while starting: the web view takes the new client area" \
-  "$(holds [ -n "$window" ] && [ "$resized_bounds" = "$client_now" ] && [ "$resized_bounds" != 0,0,1200,773 ])" \
+took_new_area() {
+  [ -n "$window" ] && [ "$resized_bounds" = "$client_now" ] && [ "$resized_bounds" != 0,0,1200,773 ]
+}
+check "resized while starting: the web view takes the new client area" "$(holds took_new_area)" \
   "bounds $resized_bounds, client area $client_now"
 [ -n "$window" ] && in_session xdotool windowfocus --sync "$window" key --clearmodifiers alt+F4
 await_exit resize-while-starting 15
@@ -364,8 +375,9 @@ for failing in get_Request GetDeferral CreateWebResourceResponse; do
   unanswered=$(grep -E '^resource\.[^.]+\.response=' "$log" | head -3 | tr '\n' '|')
   answers=$(grep -cE '^resource\.[^.]+\.status=500' "$log")
   others=$(grep -E '^resource\.[^.]+\.status=' "$log" | grep -v '=500$' | head -3 | tr '\n' '|')
+  all_answered() { [ -z "$unanswered" ] && [ "$answers" -gt 0 ] && [ -z "$others" ]; }
   check "$failing fails: every request is answered, none goes to the network" \
-    "$(holds [ -z "$unanswered" ] && [ "$answers" -gt 0 ] && [ -z "$others" ])" \
+    "$(holds all_answered)" \
     "${unanswered}${others} ($answers answered with 500)"
   broken=$(grep -E '^(breach|handler_failed|unimplemented)=' "$log" | sort -u | head -3 | tr '\n' '|')
   check "$failing fails: the shell kept the runtime's rules" "$(holds [ -z "$broken" ])" "$broken"
@@ -382,11 +394,14 @@ export KEYMOOR_FAKE_RUNTIME_DROP_BODIES=1
 start drop-bodies
 unset KEYMOOR_FAKE_RUNTIME_DROP_BODIES
 await_line '^scenario=done$' 30
+bare_403() {
+  [ "$(first "resource.$1.status")" = 403 ] &&
+    [ -z "$(first "resource.$1.header.access-control-allow-origin")" ] &&
+    [ -z "$(first "resource.$1.body")" ]
+}
 for call in version title refused; do
   check "a $call call without its body fails the fetch: a bare 403, nothing the page may read" \
-    "$(holds [ "$(first "resource.$call.status")" = 403 ] &&
-      [ -z "$(first "resource.$call.header.access-control-allow-origin")" ] &&
-      [ -z "$(first "resource.$call.body")" ])" \
+    "$(holds bare_403 "$call")" \
     "status $(first "resource.$call.status"), body '$(first "resource.$call.body")'"
 done
 check "the posted text of the same call is answered" \
@@ -396,6 +411,166 @@ check "standard error tells of the lost body once" \
   "$(head -c 300 "$errors")"
 kill "$pid" 2>/dev/null
 wait "$pid" 2>/dev/null
+
+# ---------------------------------------------------------------------------------------------
+# What befalls the page once it has loaded: the user gets the vault back without a restart of
+# the program, and the program still ends as it should.
+
+# close_and_end <run>: the user closes the main window; the program ends with status 0, having
+# kept the runtime's rules.
+close_and_end() {
+  await_window
+  [ -n "$window" ] && in_session xdotool windowfocus --sync "$window" key --clearmodifiers alt+F4
+  await_exit "$1" 15
+  rules_kept "$1"
+}
+count() { tr -d '\r' <"$log" | grep -cxF -- "$1"; }
+raised() { sed -n 's/^process_failed\.raised=//p' "$log" | tr -d '\r' | tr '\n' ' '; }
+browsers_made() { [ "$(last environment.created)" = "$1" ] && [ "$(last controller.created)" = "$1" ]; }
+no_reload_nor_own_page() {
+  [ "$(count 'call=ICoreWebView2::Reload')" = 0 ] && ! grep -q '^navigate_to_string=' "$log"
+}
+scenario_done() {
+  check "$1: the page's scenario, bridge calls and all, runs to its end" \
+    "$(holds grep -qx 'scenario=done' "$log")" \
+    "last facts: $(tail -n 3 "$log" | cut -c1-120 | tr '\n' '|')"
+}
+
+# A process fails once the service has loaded (KEYMOOR_FAKE_RUNTIME_PROCESS_FAILED): the
+# page's render process ending loads the service again in the same web view; the browser's, a
+# new environment and controller in the same window, which load it; other processes' (a
+# frame's, the GPU's, kinds the shell does not know) change nothing. The rest of the page's
+# scenario runs once the service is back.
+while IFS=';' read -r failure kinds loads browsers meaning; do
+  export KEYMOOR_FAKE_RUNTIME_PROCESS_FAILED=$failure
+  start "process-$failure"
+  unset KEYMOOR_FAKE_RUNTIME_PROCESS_FAILED
+  await_line '^scenario=done$' 30
+  scenario_done "$meaning"
+  check "$meaning: the runtime reported it" "$(holds [ "$(raised)" = "$kinds" ])" "$(raised)"
+  check "$meaning: the service is loaded $loads time(s)" \
+    "$(holds [ "$(count "navigate=$kService")" = "$loads" ])" "$(count "navigate=$kService")"
+  check "$meaning: $browsers environment(s) and controller(s)" "$(holds browsers_made "$browsers")" \
+    "environments $(last environment.created), controllers $(last controller.created)"
+  check "$meaning: neither a reload nor the window's own page" "$(holds no_reload_nor_own_page)"
+  close_and_end "process-$failure"
+done <<TABLE
+render;1 ;2;1;the page's render process ends
+browser;0 ;2;2;the browser process ends
+others;3 4 5 6 7 8 9 42 ;1;1;processes other than the page's end
+TABLE
+
+# The render process ends after each of three loads within a minute: the third time the window
+# shows its own page instead, as a document of no origin, which no navigation rule judges and
+# no script of the bridge reaches.
+export KEYMOOR_FAKE_RUNTIME_PROCESS_FAILED=render3
+start process-render3
+unset KEYMOOR_FAKE_RUNTIME_PROCESS_FAILED
+await_line '^navigation\.own_page\.completed=1$' 30
+check "three crashes: each was reported" "$(holds [ "$(raised)" = "1 1 1 " ])" "$(raised)"
+check "three crashes: the service was loaded again after the first two only" \
+  "$(holds [ "$(count "navigate=$kService")" = 3 ])" "$(count "navigate=$kService")"
+page=$(first navigate_to_string)
+check "three crashes: the window's own page says it cannot show the service" \
+  "$(case $page in '<!doctype html><html lang="en"><head><meta charset="utf-8"><meta http-equiv="Content-Security-Policy" content="default-src '"'none'"'; style-src '"'unsafe-inline'"'">'*'<h1>Keymoor can'"'"'t show keymoor.example</h1><p>Its page stopped working three times in a minute.</p><a id="try-again" href="https://keymoor.example/">Try again</a>'*) echo 1 ;; *) echo 0 ;; esac)" \
+  "${page:0:200}"
+own_page_unjudged() {
+  [ "$(first navigation.own_page.starting)" = about:blank ] &&
+    [ "$(first navigation.own_page.cancelled)" = 0 ]
+}
+check "three crashes: the navigation rule let the window's own page through" \
+  "$(holds own_page_unjudged)"
+own_at=$(line_of '^navigate_to_string=')
+bridge_after=$(tail -n +"${own_at:-1}" "$log" |
+  grep -E '^(execute_script=window\.__BRIDGE_INTERNALS__|document_script=|navigate=)' | head -n 2 | tr '\n' '|')
+nothing_follows() { [ -n "$own_at" ] && [ -z "$bridge_after" ]; }
+check "three crashes: nothing of the bridge, and no load of the service, follows the own page" \
+  "$(holds nothing_follows)" "$bridge_after"
+close_and_end process-render3
+
+# The page stops answering (its reports repeat every half second): "Keymoor is not responding"
+# shows once, with Reload (the default, Return) and Wait (Alt+W). The fake notes at each report
+# whether the dialog shows, and the page answers again three reports after the user chose to
+# wait; a reload replaces the page.
+dialog_window() { in_session xdotool search --name '^Keymoor$' 2>/dev/null | head -n 1; }
+matches() { [[ $1 =~ $2 ]]; }
+left_alone() {
+  [ "$(count 'call=ICoreWebView2::Reload')" = 0 ] && [ "$(count "navigate=$kService")" = 1 ]
+}
+reloaded() { [ "$(first reload)" = "$kService" ] && [ "$(first navigation.reload.completed)" = 1 ]; }
+while IFS=';' read -r answer key; do
+  export KEYMOOR_FAKE_RUNTIME_PROCESS_FAILED=unresponsive
+  start "unresponsive-$answer"
+  unset KEYMOOR_FAKE_RUNTIME_PROCESS_FAILED
+  await_line '^unresponsive\.report=[0-9]+ dialog shows$' 30
+  dialog=$(dialog_window)
+  check "unresponsive, $answer: \"Keymoor is not responding\" shows" "$(holds [ -n "$dialog" ])" \
+    "reports: $(grep -c '^unresponsive.report=' "$log")"
+  [ -n "$dialog" ] && in_session xdotool windowfocus --sync "$dialog" key "$key"
+  await_line '^scenario=done$' 30
+  scenario_done "unresponsive, $answer"
+  reports=$(sed -n 's/^unresponsive\.report=[0-9]* //p' "$log" | tr -d '\r' | uniq -c | awk '{ print $1 " " $2 }' | tr '\n' '|')
+  case $answer in
+    wait)
+      # No dialog, then the dialog while the user thinks, then none again for good.
+      check "unresponsive, wait: the dialog shows once while the page does not answer" \
+        "$(holds matches "$reports" '^1 no\|[0-9]+ dialog\|[0-9]+ no\|$')" "$reports"
+      check "unresponsive, wait: the page is left alone" "$(holds left_alone)"
+      ;;
+    reload)
+      check "unresponsive, reload: the page is loaded again" "$(holds reloaded)" \
+        "reload '$(first reload)'"
+      ;;
+  esac
+  close_and_end "unresponsive-$answer"
+done <<TABLE
+wait;alt+w
+reload;Return
+TABLE
+
+# The service cannot be reached or trusted (KEYMOOR_FAKE_RUNTIME_NAVIGATION_ERROR, a web error
+# status and the number of loads that fail with it): the window's own page in place of the
+# engine's, which names the service's host and offers the failed address again; that address
+# is loaded again by itself after 2 s and then 4 s, or at once when the user presses F5 on the
+# own page (KEYMOOR_FAKE_RUNTIME_KEY), and the service comes back.
+own_pages() {
+  [ "$(grep -c '^navigate_to_string=' "$log")" = "$1" ] &&
+    [ "$(count 'navigation.own_page.cancelled=0')" = "$1" ]
+}
+f5_loads_the_failed_address() {
+  [ "$(first key.F5.handled)" = 1 ] && [ "$next_load" = "navigate=$kService" ] &&
+    ! grep -q '^key.F5.engine_reload=' "$log"
+}
+while IFS=';' read -r error key pages loads reason meaning; do
+  export KEYMOOR_FAKE_RUNTIME_NAVIGATION_ERROR=$error
+  [ -n "$key" ] && export KEYMOOR_FAKE_RUNTIME_KEY=$key
+  start "navigation-error-${error%%:*}"
+  unset KEYMOOR_FAKE_RUNTIME_NAVIGATION_ERROR KEYMOOR_FAKE_RUNTIME_KEY
+  await_line '^scenario=done$' 40
+  scenario_done "$meaning"
+  check "$meaning: the load failed with status ${error%%:*}" \
+    "$(holds [ "$(first navigation.service.failed)" = "${error%%:*}" ])" "$(first navigation.service.failed)"
+  page=$(first navigate_to_string)
+  check "$meaning: the window's own page names the host, the reason, and offers the address again" \
+    "$(case $page in '<!doctype html><html lang="en">'*"<h1>Keymoor can't reach keymoor.example</h1><p>$reason"*'<a id="try-again" href="https://keymoor.example/">Try again</a>'*) echo 1 ;; *) echo 0 ;; esac)" \
+    "${page:0:200}"
+  check "$meaning: the own page showed after each failed load, unjudged by the navigation rule" \
+    "$(holds own_pages "$pages")" \
+    "$(grep -c '^navigate_to_string=' "$log") own pages"
+  check "$meaning: the failed address was loaded again until the service answered" \
+    "$(holds [ "$(count "navigate=$kService")" = "$loads" ])" "$(count "navigate=$kService") loads"
+  if [ -n "$key" ]; then
+    key_at=$(line_of '^key\.F5\.handled=')
+    next_load=$(tail -n +"${key_at:-1}" "$log" | grep -m1 '^navigate=' | tr -d '\r')
+    check "$meaning: F5 on the own page loads the failed address, not the own page again" \
+      "$(holds f5_loads_the_failed_address)" \
+      "handled '$(first key.F5.handled)', then '$next_load'"
+  fi
+  close_and_end "navigation-error-${error%%:*}"
+done <<TABLE
+12:2;;2;3;The service did not answer.;the service cannot be reached
+2;F5;1;2;The service's certificate is not trusted;the service's certificate is not trusted
+TABLE
 
 if [ $failures -gt 0 ]; then
   echo "$failures check(s) failed; logs and screenshots in $out"

@@ -35,6 +35,7 @@ std::string source_of(ICoreWebView2* webview) {
 Result<std::unique_ptr<EdgeWebView>> EdgeWebView::create(ICoreWebView2Environment* environment,
                                                          HWND parent,
                                                          const WindowDescription& description,
+                                                         PageKeeping& keeping,
                                                          std::shared_ptr<TaskQueue> queue,
                                                          const std::function<bool()>& stopping) {
   struct Outcome {
@@ -75,9 +76,9 @@ Result<std::unique_ptr<EdgeWebView>> EdgeWebView::create(ICoreWebView2Environmen
     return std::unexpected(got.error());
   }
 
-  std::unique_ptr<EdgeWebView> made(
-      new EdgeWebView(ComPtr<ICoreWebView2Environment>::share(environment), std::move(controller),
-                      std::move(webview), description, std::move(queue)));
+  std::unique_ptr<EdgeWebView> made(new EdgeWebView(
+      ComPtr<ICoreWebView2Environment>::share(environment), std::move(controller),
+      std::move(webview), parent, description, keeping, std::move(queue)));
   RECT client{};
   GetClientRect(parent, &client);
   made->fit(client);
@@ -86,19 +87,24 @@ Result<std::unique_ptr<EdgeWebView>> EdgeWebView::create(ICoreWebView2Environmen
   if (ready) ready = made->watch_navigation();
   if (ready) ready = made->serve_protocol();
   if (ready) ready = made->watch_posted_messages();
+  if (ready) ready = made->watch_processes();
+  if (ready) ready = made->watch_reload_keys();
   if (ready) ready = made->add_document_script(stopping);
-  if (ready) ready = made->load(description.url);
+  if (ready) ready = made->show(keeping.recovery().opening(description.url));
   if (!ready) return std::unexpected(ready.error());
   return made;
 }
 
 EdgeWebView::EdgeWebView(ComPtr<ICoreWebView2Environment> environment,
                          ComPtr<ICoreWebView2Controller> controller, ComPtr<ICoreWebView2> webview,
-                         const WindowDescription& description, std::shared_ptr<TaskQueue> queue)
+                         HWND parent, const WindowDescription& description, PageKeeping& keeping,
+                         std::shared_ptr<TaskQueue> queue)
     : environment_(std::move(environment)),
       controller_(std::move(controller)),
       webview_(std::move(webview)),
+      parent_(parent),
       description_(description),
+      keeping_(keeping),
       queue_(std::move(queue)) {
   script_done_ = make_handler<ICoreWebView2ExecuteScriptCompletedHandler>(
       [](HRESULT, LPCWSTR) -> HRESULT { return S_OK; });  // results are not wanted
@@ -109,6 +115,7 @@ EdgeWebView::~EdgeWebView() {
   for (const Registration& registration : registrations_) {
     (void)(webview_.get()->*registration.remove)(registration.token);
   }
+  if (keys_registration_) (void)controller_->remove_AcceleratorKeyPressed(*keys_registration_);
   (void)controller_->Close();
 }
 
@@ -175,12 +182,21 @@ Status EdgeWebView::watch_navigation() {
   auto starting = make_handler<ICoreWebView2NavigationStartingEventHandler>(
       [this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) -> HRESULT {
         RuntimeCallbackScope scope;
-        if (!description_.on_navigation) return S_OK;
         TaskText uri;
-        if (FAILED(args->get_Uri(uri.put()))) return args->put_Cancel(TRUE);  // nothing to judge
-        if (description_.on_navigation(narrow(uri.view())) == NavigationDecision::Cancel) {
+        if (FAILED(args->get_Uri(uri.put()))) {
+          return description_.on_navigation ? args->put_Cancel(TRUE) : S_OK;  // nothing to judge
+        }
+        const std::string address = narrow(uri.view());
+        UINT64 id = 0;
+        (void)args->get_NavigationId(&id);
+        // The window's own page is not the service's: no rule judges it.
+        if (keeping_.recovery().navigation_starting(id, address)) return S_OK;
+        if (description_.on_navigation &&
+            description_.on_navigation(address) == NavigationDecision::Cancel) {
           return args->put_Cancel(TRUE);
         }
+        // The address that fails, if it does, is the one the window's own page offers again.
+        keeping_.recovery().navigation_admitted(id, address);
         return S_OK;
       });
   Registration registration{.token = {}, .remove = &ICoreWebView2::remove_NavigationStarting};
@@ -195,6 +211,7 @@ Status EdgeWebView::watch_navigation() {
   auto loading = make_handler<ICoreWebView2ContentLoadingEventHandler>(
       [this](ICoreWebView2* sender, ICoreWebView2ContentLoadingEventArgs*) -> HRESULT {
         RuntimeCallbackScope scope;
+        keeping_.recovery().document_started();
         if (description_.on_page_load)
           description_.on_page_load(PageLoadKind::Started, source_of(sender));
         return S_OK;
@@ -207,10 +224,26 @@ Status EdgeWebView::watch_navigation() {
   }
 
   auto completed = make_handler<ICoreWebView2NavigationCompletedEventHandler>(
-      [this](ICoreWebView2* sender, ICoreWebView2NavigationCompletedEventArgs*) -> HRESULT {
+      [this](ICoreWebView2* sender, ICoreWebView2NavigationCompletedEventArgs* args) -> HRESULT {
         RuntimeCallbackScope scope;
         if (description_.on_page_load)
           description_.on_page_load(PageLoadKind::Finished, source_of(sender));
+        BOOL succeeded = FALSE;
+        COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
+        UINT64 id = 0;
+        if (FAILED(args->get_IsSuccess(&succeeded)) || FAILED(args->get_NavigationId(&id))) {
+          return S_OK;  // nothing to go by
+        }
+        if (!succeeded) (void)args->get_WebErrorStatus(&status);
+        PageRecovery& recovery = keeping_.recovery();
+        const bool was_own_page = recovery.showing_own_page();
+        const RecoveryStep step = recovery.navigation_completed(id, succeeded != FALSE, status);
+        // A document of the service arrived: whatever failed before answers again.
+        if (was_own_page && !recovery.showing_own_page()) keeping_.plan_retry(std::nullopt);
+        // Navigating only asks the runtime and runs no loop of the thread's: it may be done
+        // from inside the runtime's callback.
+        carry_out(step);
+        keeping_.listen_to_network(recovery.wants_network());
         return S_OK;
       });
   registration = {.token = {}, .remove = &ICoreWebView2::remove_NavigationCompleted};

@@ -292,23 +292,15 @@ Status Win32Window::set_maximized(bool maximized) {
   return {};
 }
 
-Status Win32Window::attach_web_view(ICoreWebView2Environment* environment,
+Status Win32Window::attach_web_view(EnvironmentSource environments,
                                     std::shared_ptr<TaskQueue> queue,
-                                    const std::function<bool()>& stopping) {
+                                    std::function<bool()> stopping) {
   if (Status alive = check_alive(); !alive) return alive;
-  if (web_view_) return fail("the window has a web view already");
-  auto made = EdgeWebView::create(environment, window_, description_, std::move(queue), stopping);
-  if (!made) return std::unexpected(made.error());
-  // The window may have gone while the runtime was asked (the wait runs its messages).
-  if (Status alive = check_alive(); !alive) return alive;
-  web_view_ = std::move(*made);
-  // The web view was sized before the runtime's waits, and WM_SIZE finds no web view until
-  // now: a maximise, snap or DPI change meanwhile would leave it at the old bounds.
-  RECT client{};
-  if (GetClientRect(window_, &client)) web_view_->fit(client);
-  // A window shown before its web view came took the focus itself.
-  if (GetFocus() == window_) web_view_->focus();
-  return {};
+  if (web_view_ || environments_) return fail("the window has a web view already");
+  environments_ = std::move(environments);
+  queue_ = std::move(queue);
+  stopping_ = std::move(stopping);
+  return make_web_view(stopping_);
 }
 
 Status Win32Window::evaluate_script(std::string_view script) {

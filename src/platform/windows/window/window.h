@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,24 +13,33 @@
 #include "platform/shell.h"
 #include "platform/windows/loop/message_loop.h"
 #include "platform/windows/menus/menus.h"
-#include "platform/windows/web_view/webview2/forward.h"
+#include "platform/windows/system/network_change.h"
+#include "platform/windows/web_view/edge_web_view.h"
+#include "platform/windows/web_view/page_recovery.h"
+#include "platform/windows/web_view/webview2/com_ptr.h"
+#include "platform/windows/web_view/webview2/environment.h"
 
 namespace keymoor::platform::windows {
 
 enum class InitialVisibility : std::uint8_t { Shown, Hidden };
 
-class EdgeWebView;
+// Where a window's web view gets its environment: the program's one, or, when the browser of
+// `gone` has ended, a new one in its place (or the one another window has made already).
+// Waits for the runtime, running the thread's messages, until `stopping()` holds.
+using EnvironmentSource = std::function<Result<webview2::ComPtr<ICoreWebView2Environment>>(
+    ICoreWebView2Environment* gone, const std::function<bool()>& stopping)>;
 
 // A top-level window (WS_OVERLAPPEDWINDOW, without WS_THICKFRAME and WS_MAXIMIZEBOX when it may
 // not be resized) whose client area is meant for one web view. Geometry and queries are in
 // window.cpp, the window procedure and its events in window_events.cpp, menus in
-// window_menus.cpp.
+// window_menus.cpp, what keeps its page alive (a new browser, the retry timer) in
+// window_recovery.cpp.
 //
 // Lifetime: the core owns this object. When the native window is destroyed (the user closed
 // it) the Destroyed event is the last thing the object does: the core drops the object from
 // within that event. Destroying the object while the native window exists destroys it without
 // any event.
-class Win32Window final : public platform::Window {
+class Win32Window final : public platform::Window, private PageKeeping {
  public:
   // The client area is description.inner_size scaled to the DPI of the monitor that the window
   // opens on; description.position, when given, places the outer frame, in logical pixels of the
@@ -43,10 +54,12 @@ class Win32Window final : public platform::Window {
   // Null once the native window is gone.
   HWND handle() const { return window_; }
 
-  // Fills the client area with a web view of `environment` that shows the description's page
-  // (see EdgeWebView::create, which waits for the runtime). Once per window.
-  Status attach_web_view(ICoreWebView2Environment* environment, std::shared_ptr<TaskQueue> queue,
-                         const std::function<bool()>& stopping);
+  // Fills the client area with a web view of the environment from `environments` that shows
+  // the description's page (see EdgeWebView::create, which waits for the runtime). Once per
+  // window; should its browser end, the window asks `environments` for a new one and makes a
+  // new web view in its place. Waits, now and then, end once `stopping()` holds.
+  Status attach_web_view(EnvironmentSource environments, std::shared_ptr<TaskQueue> queue,
+                         std::function<bool()> stopping);
 
   // --- platform::Window
   const std::string& label() const override { return description_.label; }
@@ -96,11 +109,33 @@ class Win32Window final : public platform::Window {
   // window_menus.cpp
   void on_menu_command(UINT id);
 
+  // window_recovery.cpp; the retry timer is the window's only timer.
+  static constexpr UINT_PTR kRetryTimer = 1;
+  // How long after a browser that could not be started another is tried.
+  static constexpr std::chrono::milliseconds kBrowserRetry{5000};
+  Status make_web_view(const std::function<bool()>& stopping);
+  void make_new_browser();
+  void on_retry_timer();
+  void on_network_changed();
+  // --- PageKeeping
+  PageRecovery& recovery() override { return recovery_; }
+  void plan_retry(std::optional<std::chrono::milliseconds> wait) override;
+  void listen_to_network(bool listen) override;
+  void replace_browser() override;
+
   WindowDescription description_;
   HWND window_ = nullptr;
   HICON big_icon_ = nullptr;
   HICON small_icon_ = nullptr;  // null when the big one serves for both
   std::unique_ptr<NativeMenu> menu_bar_;
+  // What a new web view comes from, and what keeps its page alive across web views.
+  EnvironmentSource environments_;
+  webview2::ComPtr<ICoreWebView2Environment> environment_;  // the web view's
+  std::shared_ptr<TaskQueue> queue_;
+  std::function<bool()> stopping_;
+  PageRecovery recovery_;
+  bool replacing_browser_ = false;
+  std::unique_ptr<NetworkChangeWatch> network_;
   // Goes before the native window does, so that the runtime's child window never outlives it.
   std::unique_ptr<EdgeWebView> web_view_;
   MenuHandler menu_handler_;
@@ -111,6 +146,8 @@ class Win32Window final : public platform::Window {
   // Set only while the window takes the size of its description, which may exceed the largest
   // size the system lets a user drag a window to (a screen smaller than the window).
   SIZE wanted_outer_{};
+  // Expires with this object: tasks and waits of its own hold it weakly.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 // The native window alone, without the web view runtime check: for the web view's own set-up,

@@ -91,6 +91,12 @@ LRESULT Win32Window::handle_message(HWND window, UINT message, WPARAM wparam, LP
     case WM_SETTINGCHANGE:
       on_setting_changed(reinterpret_cast<const wchar_t*>(lparam));
       break;
+    case WM_TIMER:
+      if (wparam == kRetryTimer) {
+        on_retry_timer();
+        return 0;
+      }
+      break;
     case WM_COMMAND:
       // Menu bar items; accelerators (1) and controls (a window in lparam) are not this shell's.
       if (HIWORD(wparam) == 0 && lparam == 0) {

@@ -30,6 +30,7 @@ HRESULT not_implemented(std::string_view interface_name, std::string_view method
 }
 
 void mark_closed() { controller_closed = true; }
+void mark_reopened() { controller_closed = false; }
 bool closed() { return controller_closed; }
 
 long long next_registration_token() {

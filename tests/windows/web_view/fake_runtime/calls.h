@@ -16,8 +16,10 @@ void call(std::string_view method);
 void released();
 // For methods outside what the fake offers: recorded as "unimplemented=...", answered E_NOTIMPL.
 HRESULT not_implemented(std::string_view interface_name, std::string_view method);
-// From the controller's Close on.
+// From the controller's Close on, until a new browser starts (a new environment): the calls
+// after that belong to the new one's objects.
 void mark_closed();
+void mark_reopened();
 bool closed();
 
 }  // namespace keymoor::fake_runtime

@@ -16,7 +16,10 @@ class FakeController final
     : public Defaults_ICoreWebView2Controller<FakeObject<FakeController, ICoreWebView2Controller>> {
  public:
   explicit FakeController(HWND parent)
-      : parent_(parent), webview_(ComPtr<FakeWebView>::adopt(new FakeWebView())) {}
+      : parent_(parent), webview_(ComPtr<FakeWebView>::adopt(new FakeWebView(this))) {
+    static int made = 0;
+    fact("controller.created", ++made);
+  }
 
   HRESULT STDMETHODCALLTYPE get_IsVisible(BOOL* visible) override {
     call("ICoreWebView2Controller::get_IsVisible");
@@ -41,6 +44,16 @@ class FakeController final
     fact("bounds.client", rect_text(client));
     return S_OK;
   }
+  HRESULT STDMETHODCALLTYPE add_AcceleratorKeyPressed(
+      ICoreWebView2AcceleratorKeyPressedEventHandler* handler,
+      EventRegistrationToken* token) override {
+    call("ICoreWebView2Controller::add_AcceleratorKeyPressed");
+    return webview_->keys().add(handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_AcceleratorKeyPressed(EventRegistrationToken token) override {
+    call("ICoreWebView2Controller::remove_AcceleratorKeyPressed");
+    return webview_->keys().remove(token);
+  }
   HRESULT STDMETHODCALLTYPE get_ParentWindow(HWND* parent) override {
     call("ICoreWebView2Controller::get_ParentWindow");
     return give(parent_, parent);
@@ -56,7 +69,8 @@ class FakeController final
   }
   HRESULT STDMETHODCALLTYPE Close() override {
     call("ICoreWebView2Controller::Close");
-    if (closed()) return S_OK;
+    if (closed_) return S_OK;
+    closed_ = true;
     fact("controller.closed", IsWindow(parent_) ? "parent alive" : "parent gone");
     mark_closed();
     webview_->close();
@@ -75,6 +89,7 @@ class FakeController final
   ComPtr<FakeWebView> webview_;
   RECT bounds_{};
   BOOL visible_ = TRUE;
+  bool closed_ = false;
 };
 
 }  // namespace

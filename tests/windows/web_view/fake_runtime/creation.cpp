@@ -76,7 +76,11 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateWebViewEnvironment
   using namespace keymoor::fake_runtime;
   // The thread that creates the environment is the one everything else must happen on.
   if (!bind_ui_thread()) return E_FAIL;
+  // A new browser, after one that ended: the objects of the old one were closed.
+  mark_reopened();
   call("CreateWebViewEnvironmentWithOptionsInternal");
+  static int made = 0;
+  fact("environment.created", ++made);
   fact("create.check_running_instance", check_running_instance ? 1 : 0);
   fact("create.runtime_type", runtime_type);
   fact("create.user_data_folder", utf8(user_data_folder));

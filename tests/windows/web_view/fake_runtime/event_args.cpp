@@ -16,11 +16,11 @@ class ContentLoading final
     : public Defaults_ICoreWebView2ContentLoadingEventArgs<
           FakeObject<ContentLoading, ICoreWebView2ContentLoadingEventArgs>> {
  public:
-  explicit ContentLoading(std::uint64_t id) : id_(id) {}
+  ContentLoading(std::uint64_t id, bool error_page) : id_(id), error_page_(error_page) {}
 
   HRESULT STDMETHODCALLTYPE get_IsErrorPage(BOOL* value) override {
     call("ICoreWebView2ContentLoadingEventArgs::get_IsErrorPage");
-    return give(FALSE, value);
+    return give(error_page_ ? TRUE : FALSE, value);
   }
   HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* value) override {
     call("ICoreWebView2ContentLoadingEventArgs::get_NavigationId");
@@ -32,21 +32,23 @@ class ContentLoading final
   ~ContentLoading() = default;
 
   std::uint64_t id_;
+  bool error_page_;
 };
 
 class NavigationCompleted final
     : public Defaults_ICoreWebView2NavigationCompletedEventArgs<
           FakeObject<NavigationCompleted, ICoreWebView2NavigationCompletedEventArgs>> {
  public:
-  explicit NavigationCompleted(std::uint64_t id) : id_(id) {}
+  NavigationCompleted(std::uint64_t id, std::optional<COREWEBVIEW2_WEB_ERROR_STATUS> error)
+      : id_(id), error_(error) {}
 
   HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* value) override {
     call("ICoreWebView2NavigationCompletedEventArgs::get_IsSuccess");
-    return give(TRUE, value);
+    return give(error_ ? FALSE : TRUE, value);
   }
   HRESULT STDMETHODCALLTYPE get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* status) override {
     call("ICoreWebView2NavigationCompletedEventArgs::get_WebErrorStatus");
-    return give(COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN, status);
+    return give(error_.value_or(COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN), status);
   }
   HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* value) override {
     call("ICoreWebView2NavigationCompletedEventArgs::get_NavigationId");
@@ -58,6 +60,25 @@ class NavigationCompleted final
   ~NavigationCompleted() = default;
 
   std::uint64_t id_;
+  std::optional<COREWEBVIEW2_WEB_ERROR_STATUS> error_;
+};
+
+class ProcessFailed final
+    : public Defaults_ICoreWebView2ProcessFailedEventArgs<
+          FakeObject<ProcessFailed, ICoreWebView2ProcessFailedEventArgs>> {
+ public:
+  explicit ProcessFailed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) : kind_(kind) {}
+
+  HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* kind) override {
+    call("ICoreWebView2ProcessFailedEventArgs::get_ProcessFailedKind");
+    return give(kind_, kind);
+  }
+
+ private:
+  friend class ComObject<ProcessFailed, ICoreWebView2ProcessFailedEventArgs>;
+  ~ProcessFailed() = default;
+
+  COREWEBVIEW2_PROCESS_FAILED_KIND kind_;
 };
 
 class WebMessageReceived final
@@ -118,12 +139,59 @@ HRESULT NavigationStarting::get_NavigationId(UINT64* id) {
   return give(id_, id);
 }
 
-ComPtr<ICoreWebView2ContentLoadingEventArgs> make_content_loading(std::uint64_t id) {
-  return ComPtr<ICoreWebView2ContentLoadingEventArgs>::adopt(new ContentLoading(id));
+HRESULT AcceleratorKeyPressed::get_KeyEventKind(COREWEBVIEW2_KEY_EVENT_KIND* kind) {
+  call("ICoreWebView2AcceleratorKeyPressedEventArgs::get_KeyEventKind");
+  return give(COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN, kind);
 }
 
-ComPtr<ICoreWebView2NavigationCompletedEventArgs> make_navigation_completed(std::uint64_t id) {
-  return ComPtr<ICoreWebView2NavigationCompletedEventArgs>::adopt(new NavigationCompleted(id));
+HRESULT AcceleratorKeyPressed::get_VirtualKey(UINT* key) {
+  call("ICoreWebView2AcceleratorKeyPressedEventArgs::get_VirtualKey");
+  return give(key_, key);
+}
+
+HRESULT AcceleratorKeyPressed::get_KeyEventLParam(INT* lparam) {
+  call("ICoreWebView2AcceleratorKeyPressedEventArgs::get_KeyEventLParam");
+  // A repeat count of 1 and the key's scan code, as WM_KEYDOWN has them.
+  return give(1 | static_cast<INT>(MapVirtualKeyW(key_, MAPVK_VK_TO_VSC) << 16), lparam);
+}
+
+HRESULT AcceleratorKeyPressed::get_PhysicalKeyStatus(COREWEBVIEW2_PHYSICAL_KEY_STATUS* status) {
+  call("ICoreWebView2AcceleratorKeyPressedEventArgs::get_PhysicalKeyStatus");
+  if (status == nullptr) return E_POINTER;
+  *status = COREWEBVIEW2_PHYSICAL_KEY_STATUS{.RepeatCount = 1,
+                                             .ScanCode = MapVirtualKeyW(key_, MAPVK_VK_TO_VSC),
+                                             .IsExtendedKey = FALSE,
+                                             .IsMenuKeyDown = FALSE,
+                                             .WasKeyDown = FALSE,
+                                             .IsKeyReleased = FALSE};
+  return S_OK;
+}
+
+HRESULT AcceleratorKeyPressed::get_Handled(BOOL* handled) {
+  call("ICoreWebView2AcceleratorKeyPressedEventArgs::get_Handled");
+  return give(handled_ ? TRUE : FALSE, handled);
+}
+
+HRESULT AcceleratorKeyPressed::put_Handled(BOOL handled) {
+  call("ICoreWebView2AcceleratorKeyPressedEventArgs::put_Handled");
+  handled_ = handled != FALSE;
+  return S_OK;
+}
+
+ComPtr<ICoreWebView2ContentLoadingEventArgs> make_content_loading(std::uint64_t id,
+                                                                  bool error_page) {
+  return ComPtr<ICoreWebView2ContentLoadingEventArgs>::adopt(new ContentLoading(id, error_page));
+}
+
+ComPtr<ICoreWebView2NavigationCompletedEventArgs> make_navigation_completed(
+    std::uint64_t id, std::optional<COREWEBVIEW2_WEB_ERROR_STATUS> error) {
+  return ComPtr<ICoreWebView2NavigationCompletedEventArgs>::adopt(
+      new NavigationCompleted(id, error));
+}
+
+ComPtr<ICoreWebView2ProcessFailedEventArgs> make_process_failed(
+    COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+  return ComPtr<ICoreWebView2ProcessFailedEventArgs>::adopt(new ProcessFailed(kind));
 }
 
 ComPtr<ICoreWebView2WebMessageReceivedEventArgs> make_web_message_received(std::wstring source,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -36,10 +37,39 @@ class NavigationStarting final
   bool cancel_ = false;
 };
 
+// A key the user presses on the web view: a key-down of `key`, pressed anew. Whether a handler
+// took it (put_Handled) is what the engine then goes by.
+class AcceleratorKeyPressed final
+    : public Defaults_ICoreWebView2AcceleratorKeyPressedEventArgs<
+          FakeObject<AcceleratorKeyPressed, ICoreWebView2AcceleratorKeyPressedEventArgs>> {
+ public:
+  explicit AcceleratorKeyPressed(UINT key) : key_(key) {}
+
+  HRESULT STDMETHODCALLTYPE get_KeyEventKind(COREWEBVIEW2_KEY_EVENT_KIND* kind) override;
+  HRESULT STDMETHODCALLTYPE get_VirtualKey(UINT* key) override;
+  HRESULT STDMETHODCALLTYPE get_KeyEventLParam(INT* lparam) override;
+  HRESULT STDMETHODCALLTYPE get_PhysicalKeyStatus(COREWEBVIEW2_PHYSICAL_KEY_STATUS* status) override;
+  HRESULT STDMETHODCALLTYPE get_Handled(BOOL* handled) override;
+  HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) override;
+
+  bool handled() const { return handled_; }
+
+ private:
+  friend class ComObject<AcceleratorKeyPressed, ICoreWebView2AcceleratorKeyPressedEventArgs>;
+  ~AcceleratorKeyPressed() = default;
+
+  UINT key_;
+  bool handled_ = false;
+};
+
+// `error_page`: the engine shows its own page for a navigation that failed.
 platform::windows::webview2::ComPtr<ICoreWebView2ContentLoadingEventArgs> make_content_loading(
-    std::uint64_t id);
+    std::uint64_t id, bool error_page);
+// Success, or the failure's web error status.
 platform::windows::webview2::ComPtr<ICoreWebView2NavigationCompletedEventArgs>
-make_navigation_completed(std::uint64_t id);
+make_navigation_completed(std::uint64_t id, std::optional<COREWEBVIEW2_WEB_ERROR_STATUS> error);
+platform::windows::webview2::ComPtr<ICoreWebView2ProcessFailedEventArgs> make_process_failed(
+    COREWEBVIEW2_PROCESS_FAILED_KIND kind);
 // A text posted by the top-level document `source`.
 platform::windows::webview2::ComPtr<ICoreWebView2WebMessageReceivedEventArgs>
 make_web_message_received(std::wstring source, std::wstring text);

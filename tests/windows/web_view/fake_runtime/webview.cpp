@@ -1,6 +1,7 @@
 #include "webview.h"
 
 #include <cstdio>
+#include <cwchar>
 #include <string>
 #include <utility>
 
@@ -9,6 +10,7 @@
 #include "fact_log.h"
 #include "later.h"
 #include "out_param.h"
+#include "page_trouble.h"
 #include "resource_request.h"
 #include "resource_requested.h"
 #include "resource_response.h"
@@ -28,9 +30,8 @@ std::string hresult_text(HRESULT result) {
 }
 
 // Every handler of the event in turn, as the runtime calls them; one that fails is recorded.
-template <class Handler, class Args>
-void raise(const char* event, const EventHandlers<Handler>& handlers, ICoreWebView2* sender,
-           Args* args) {
+template <class Handler, class Sender, class Args>
+void raise(const char* event, const EventHandlers<Handler>& handlers, Sender* sender, Args* args) {
   for (const ComPtr<Handler>& handler : handlers.now()) {
     const HRESULT result = handler->Invoke(sender, args);
     if (FAILED(result)) fact("handler_failed", std::string(event) + " " + hresult_text(result));
@@ -79,9 +80,44 @@ void record_response(const std::string& name, ICoreWebView2WebResourceResponse* 
   fact(key + ".body", received->body);
 }
 
+bool is_web_address(std::wstring_view uri) {
+  return uri.starts_with(L"https://") || uri.starts_with(L"http://");
+}
+
+// Whether the shell's "not responding" dialog shows: a dialog window of this thread, the UI
+// thread, with the program's name as its title.
+bool dialog_showing() {
+  bool found = false;
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND window, LPARAM result) -> BOOL {
+        wchar_t class_name[16] = {};
+        wchar_t title[16] = {};
+        GetClassNameW(window, class_name, 16);
+        GetWindowTextW(window, title, 16);
+        if (IsWindowVisible(window) && std::wcscmp(class_name, L"#32770") == 0 &&
+            std::wcscmp(title, L"Keymoor") == 0) {
+          *reinterpret_cast<bool*>(result) = true;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+const char* key_name(UINT key) { return key == VK_F5 ? "F5" : "other"; }
+
 }  // namespace
 
-FakeWebView::FakeWebView() : settings_(make_settings()) {}
+FakeWebView::FakeWebView(ICoreWebView2Controller* controller)
+    : settings_(make_settings()), controller_(controller) {}
+
+bool FakeWebView::refused_without_browser(const char* method) {
+  if (!browser_gone_) return false;
+  fact("breach", std::string(method) + " on a web view whose browser process has ended");
+  return true;
+}
 
 HRESULT FakeWebView::get_Settings(ICoreWebView2Settings** settings) {
   call("ICoreWebView2::get_Settings");
@@ -96,15 +132,39 @@ HRESULT FakeWebView::get_Source(LPWSTR* uri) {
 HRESULT FakeWebView::Navigate(LPCWSTR uri) {
   call("ICoreWebView2::Navigate");
   if (uri == nullptr) return E_INVALIDARG;
+  if (refused_without_browser("Navigate")) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
   fact("navigate", utf8(uri));
+  hung_ = false;  // a page that did not answer gives way to the new one
   // The first document must find the document-start scripts in place.
   fact("navigate.document_scripts_confirmed", confirmed_scripts_);
   if (navigated_) {
-    navigate("again", uri, [] {});
+    navigate("again", uri, {});
     return S_OK;
   }
   navigated_ = true;
   start_scenario(*this, uri);
+  return S_OK;
+}
+
+HRESULT FakeWebView::NavigateToString(LPCWSTR html) {
+  call("ICoreWebView2::NavigateToString");
+  if (html == nullptr) return E_INVALIDARG;
+  if (refused_without_browser("NavigateToString")) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+  fact("navigate_to_string", utf8(html));
+  hung_ = false;
+  // A document of no origin; the user may then press a key on it.
+  navigate("own_page", L"about:blank", [self = ComPtr<FakeWebView>::share(this)] {
+    if (const std::optional<UINT> key = key_on_own_page()) self->press(*key);
+  });
+  return S_OK;
+}
+
+HRESULT FakeWebView::Reload() {
+  call("ICoreWebView2::Reload");
+  if (refused_without_browser("Reload")) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+  fact("reload", utf8(source_));
+  hung_ = false;
+  navigate("reload", source_, {});
   return S_OK;
 }
 
@@ -124,6 +184,7 @@ KEYMOOR_FAKE_EVENT(WebMessageReceived, ICoreWebView2WebMessageReceivedEventHandl
 KEYMOOR_FAKE_EVENT(NewWindowRequested, ICoreWebView2NewWindowRequestedEventHandler, new_windows_)
 KEYMOOR_FAKE_EVENT(WebResourceRequested, ICoreWebView2WebResourceRequestedEventHandler,
                    resources_)
+KEYMOOR_FAKE_EVENT(ProcessFailed, ICoreWebView2ProcessFailedEventHandler, failures_)
 #undef KEYMOOR_FAKE_EVENT
 
 HRESULT FakeWebView::AddScriptToExecuteOnDocumentCreated(
@@ -193,28 +254,133 @@ bool FakeWebView::filtered(const std::wstring& uri) const {
 void FakeWebView::navigate(std::string name, std::wstring uri, std::function<void()> then) {
   later([self = ComPtr<FakeWebView>::share(this), name = std::move(name), uri = std::move(uri),
          then = std::move(then)]() mutable {
-    if (closed()) return;
+    if (self->gone()) return;
     const std::uint64_t id = self->next_navigation_++;
     auto args = ComPtr<NavigationStarting>::adopt(new NavigationStarting(name, uri, id));
     fact("navigation." + name + ".starting", utf8(uri));
     raise("NavigationStarting", self->starting_, self.get(), args.get());
     fact("navigation." + name + ".cancelled", args->cancelled() ? 1 : 0);
     if (args->cancelled()) {
-      then();
+      if (then) then();
       return;
     }
     self->source_ = uri;
-    later([self, name = std::move(name), id, then = std::move(then)]() mutable {
-      if (closed()) return;
-      raise("ContentLoading", self->loading_, self.get(), make_content_loading(id).get());
-      later([self, name = std::move(name), id, then = std::move(then)] {
-        if (closed()) return;
+    const std::optional<COREWEBVIEW2_WEB_ERROR_STATUS> error =
+        is_web_address(uri) ? next_navigation_error() : std::nullopt;
+    later([self, name = std::move(name), uri = std::move(uri), id, error,
+           then = std::move(then)]() mutable {
+      if (self->gone()) return;
+      raise("ContentLoading", self->loading_, self.get(),
+            make_content_loading(id, error.has_value()).get());
+      later([self, name = std::move(name), uri = std::move(uri), id, error,
+             then = std::move(then)]() mutable {
+        if (self->gone()) return;
         raise("NavigationCompleted", self->completed_, self.get(),
-              make_navigation_completed(id).get());
+              make_navigation_completed(id, error).get());
+        if (error) {
+          fact("navigation." + name + ".failed", *error);
+          if (then) self->held_ = std::move(then);
+          return;
+        }
         fact("navigation." + name + ".completed", 1);
-        then();
+        self->loaded(uri, std::move(then));
       });
     });
+  });
+}
+
+void FakeWebView::loaded(const std::wstring& uri, std::function<void()> then) {
+  if (!is_web_address(uri)) {
+    if (then) then();
+    return;
+  }
+  std::vector<COREWEBVIEW2_PROCESS_FAILED_KIND> failures;
+  switch (after_service_load(failures)) {
+    case AfterLoad::Nothing:
+      go_on(std::move(then));
+      return;
+    case AfterLoad::Hang:
+      if (then) held_ = std::move(then);
+      hang();
+      return;
+    case AfterLoad::Fail:
+      break;
+  }
+  for (const COREWEBVIEW2_PROCESS_FAILED_KIND kind : failures) raise_process_failure(kind);
+  const bool the_page_goes =
+      failures.front() == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED ||
+      failures.front() == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED;
+  if (the_page_goes) {
+    if (then) held_ = std::move(then);
+    return;
+  }
+  // The top-level document lives on: the page goes on once the failures have been told.
+  later([self = ComPtr<FakeWebView>::share(this), then = std::move(then)]() mutable {
+    if (!self->gone()) self->go_on(std::move(then));
+  });
+}
+
+void FakeWebView::go_on(std::function<void()> then) {
+  std::function<void()> held = std::exchange(held_, {});
+  if (held) held();
+  if (then) then();
+}
+
+void FakeWebView::raise_process_failure(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+  later([self = ComPtr<FakeWebView>::share(this), kind] {
+    if (self->gone()) return;
+    fact("process_failed.raised", kind);
+    // The web view is closed for good with its browser; its document goes with its renderer.
+    if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) self->browser_gone_ = true;
+    raise("ProcessFailed", self->failures_, self.get(), make_process_failed(kind).get());
+  });
+}
+
+void FakeWebView::hang() {
+  hung_ = true;
+  unresponsive_reports_ = 0;
+  dialog_seen_ = false;
+  reports_after_dialog_ = 0;
+  report_unresponsive();
+}
+
+void FakeWebView::report_unresponsive() {
+  later_after(500, [self = ComPtr<FakeWebView>::share(this)] {
+    if (self->gone() || !self->hung_) return;
+    // What the shell did about the reports so far: its dialog shows, or not.
+    const bool dialog = dialog_showing();
+    if (dialog) {
+      self->dialog_seen_ = true;
+    } else if (self->dialog_seen_) {
+      ++self->reports_after_dialog_;
+    }
+    if (self->reports_after_dialog_ > 3 || self->unresponsive_reports_ == 60) {
+      fact("unresponsive.over", self->unresponsive_reports_);
+      self->hung_ = false;
+      self->go_on({});
+      return;
+    }
+    ++self->unresponsive_reports_;
+    fact("unresponsive.report", std::to_string(self->unresponsive_reports_) +
+                                    (dialog ? " dialog shows" : " no dialog"));
+    raise("ProcessFailed", self->failures_, self.get(),
+          make_process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE).get());
+    self->report_unresponsive();
+  });
+}
+
+void FakeWebView::press(UINT key) {
+  later([self = ComPtr<FakeWebView>::share(this), key] {
+    if (self->gone()) return;
+    auto args = ComPtr<AcceleratorKeyPressed>::adopt(new AcceleratorKeyPressed(key));
+    raise("AcceleratorKeyPressed", self->keys_, self->controller_, args.get());
+    const std::string name = std::string("key.") + key_name(key);
+    fact(name + ".handled", args->handled() ? 1 : 0);
+    // Not taken by the shell: the engine's own reload of the document shown.
+    if (!args->handled() && key == VK_F5) {
+      fact(name + ".engine_reload", utf8(self->source_));
+      self->navigate("engine_reload", self->source_, {});
+    }
   });
 }
 
@@ -223,7 +389,7 @@ void FakeWebView::request(std::string name, std::wstring method, std::wstring ur
   later([self = ComPtr<FakeWebView>::share(this), name = std::move(name),
          method = std::move(method), uri = std::move(uri), headers = std::move(headers),
          body = std::move(body), then = std::move(then)]() mutable {
-    if (closed()) return;
+    if (self->gone()) return;
     if (!self->filtered(uri)) {
       fact("resource." + name + ".filtered_out", 1);
       then();
@@ -246,7 +412,7 @@ void FakeWebView::request(std::string name, std::wstring method, std::wstring ur
 void FakeWebView::post(std::wstring text, std::function<void()> then) {
   later([self = ComPtr<FakeWebView>::share(this), text = std::move(text),
          then = std::move(then)]() mutable {
-    if (closed()) return;
+    if (self->gone()) return;
     raise("WebMessageReceived", self->messages_, self.get(),
           make_web_message_received(self->source_, std::move(text)).get());
     then();
@@ -254,12 +420,15 @@ void FakeWebView::post(std::wstring text, std::function<void()> then) {
 }
 
 void FakeWebView::close() {
+  closed_ = true;
   starting_.clear();
   loading_.clear();
   completed_.clear();
   messages_.clear();
   new_windows_.clear();
   resources_.clear();
+  failures_.clear();
+  keys_.clear();
 }
 
 }  // namespace keymoor::fake_runtime

@@ -62,3 +62,19 @@ KEYMOOR_COM_INTERFACE(ICoreWebView2WebMessageReceivedEventArgs, IUnknown,
 KEYMOOR_COM_INTERFACE(ICoreWebView2WebResourceRequestedEventArgs, IUnknown,
                       "{453E667F-12C7-49D4-BE6D-DDBE7956F57A}", 8);
 
+#define KEYMOOR_ICoreWebView2ProcessFailedEventArgs_METHODS(METHOD) \
+  METHOD(3, get_ProcessFailedKind, (COREWEBVIEW2_PROCESS_FAILED_KIND* value))
+KEYMOOR_COM_INTERFACE(ICoreWebView2ProcessFailedEventArgs, IUnknown,
+                      "{8155A9A4-1474-4A86-8CAE-151B0FA6B8CA}", 4);
+
+// lParam is the key message's LPARAM, as a 32-bit INT; the handler's put_Handled(TRUE) keeps
+// the key from the engine's own handling.
+#define KEYMOOR_ICoreWebView2AcceleratorKeyPressedEventArgs_METHODS(METHOD)               \
+  METHOD(3, get_KeyEventKind, (COREWEBVIEW2_KEY_EVENT_KIND* keyEventKind))                \
+  METHOD(4, get_VirtualKey, (UINT* virtualKey))                                           \
+  METHOD(5, get_KeyEventLParam, (INT* lParam))                                            \
+  METHOD(6, get_PhysicalKeyStatus, (COREWEBVIEW2_PHYSICAL_KEY_STATUS* physicalKeyStatus)) \
+  METHOD(7, get_Handled, (BOOL* handled))                                                 \
+  METHOD(8, put_Handled, (BOOL handled))
+KEYMOOR_COM_INTERFACE(ICoreWebView2AcceleratorKeyPressedEventArgs, IUnknown,
+                      "{9F760F8A-FB79-42BE-9990-7B56900FA9C7}", 9);

@@ -61,3 +61,14 @@ KEYMOOR_COM_INTERFACE(ICoreWebView2ExecuteScriptCompletedHandler, IUnknown,
 KEYMOOR_COM_INTERFACE(ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, IUnknown,
                       "{B99369F3-9B11-47B5-BC6F-8E7895FCEA17}", 4);
 
+#define KEYMOOR_ICoreWebView2ProcessFailedEventHandler_METHODS(METHOD) \
+  METHOD(3, Invoke, (ICoreWebView2* sender, ICoreWebView2ProcessFailedEventArgs* args))
+KEYMOOR_COM_INTERFACE(ICoreWebView2ProcessFailedEventHandler, IUnknown,
+                      "{79E0AEA4-990B-42D9-AA1D-0FCC2E5BC7F1}", 4);
+
+// The sender is the controller, which holds the web view's window that the keys reach.
+#define KEYMOOR_ICoreWebView2AcceleratorKeyPressedEventHandler_METHODS(METHOD) \
+  METHOD(3, Invoke,                                                            \
+         (ICoreWebView2Controller* sender, ICoreWebView2AcceleratorKeyPressedEventArgs* args))
+KEYMOOR_COM_INTERFACE(ICoreWebView2AcceleratorKeyPressedEventHandler, IUnknown,
+                      "{B29C7E28-FA79-41A8-8E44-65811C76DCB2}", 4);

@@ -85,6 +85,8 @@ const std::vector<InterfaceRows>& every_interface() {
       KEYMOOR_SLOT_ROWS(ICoreWebView2NewWindowRequestedEventArgs),
       KEYMOOR_SLOT_ROWS(ICoreWebView2WebMessageReceivedEventArgs),
       KEYMOOR_SLOT_ROWS(ICoreWebView2WebResourceRequestedEventArgs),
+      KEYMOOR_SLOT_ROWS(ICoreWebView2ProcessFailedEventArgs),
+      KEYMOOR_SLOT_ROWS(ICoreWebView2AcceleratorKeyPressedEventArgs),
       KEYMOOR_SLOT_ROWS(ICoreWebView2WebResourceRequest),
       KEYMOOR_SLOT_ROWS(ICoreWebView2WebResourceResponse),
       KEYMOOR_SLOT_ROWS(ICoreWebView2HttpRequestHeaders),
@@ -101,6 +103,8 @@ const std::vector<InterfaceRows>& every_interface() {
       KEYMOOR_SLOT_ROWS(ICoreWebView2WebResourceRequestedEventHandler),
       KEYMOOR_SLOT_ROWS(ICoreWebView2ExecuteScriptCompletedHandler),
       KEYMOOR_SLOT_ROWS(ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler),
+      KEYMOOR_SLOT_ROWS(ICoreWebView2ProcessFailedEventHandler),
+      KEYMOOR_SLOT_ROWS(ICoreWebView2AcceleratorKeyPressedEventHandler),
   };
   return rows;
 }
@@ -116,10 +120,10 @@ TEST(WebView2Slots, EveryMethodSitsAtItsRowsSlotInTheRealVtable) {
       ++methods;
     }
   }
-  // Every row of every table was seen: the runtime's 205 methods of these 35 interfaces and the
+  // Every row of every table was seen: the runtime's 214 methods of these 39 interfaces and the
   // 50 placeholders of ICoreWebView2_22.
-  EXPECT_EQ(every_interface().size(), 35u);
-  EXPECT_EQ(methods, 255u);
+  EXPECT_EQ(every_interface().size(), 39u);
+  EXPECT_EQ(methods, 264u);
 }
 
 TEST(WebView2Slots, TheLastRowEndsTheVtable) {
@@ -220,6 +224,14 @@ const IidRow iid_rows[] = {
      interface_id<ICoreWebView2WebResourceRequestedEventArgs>,
      {0x453e667f, 0x12c7, 0x49d4, {0xbe, 0x6d, 0xdd, 0xbe, 0x79, 0x56, 0xf5, 0x7a}},
      L"{453E667F-12C7-49D4-BE6D-DDBE7956F57A}"},
+    {"ICoreWebView2ProcessFailedEventArgs",
+     interface_id<ICoreWebView2ProcessFailedEventArgs>,
+     {0x8155a9a4, 0x1474, 0x4a86, {0x8c, 0xae, 0x15, 0x1b, 0x0f, 0xa6, 0xb8, 0xca}},
+     L"{8155A9A4-1474-4A86-8CAE-151B0FA6B8CA}"},
+    {"ICoreWebView2AcceleratorKeyPressedEventArgs",
+     interface_id<ICoreWebView2AcceleratorKeyPressedEventArgs>,
+     {0x9f760f8a, 0xfb79, 0x42be, {0x99, 0x90, 0x7b, 0x56, 0x90, 0x0f, 0xa9, 0xc7}},
+     L"{9F760F8A-FB79-42BE-9990-7B56900FA9C7}"},
     {"ICoreWebView2WebResourceRequest",
      interface_id<ICoreWebView2WebResourceRequest>,
      {0x97055cd4, 0x512c, 0x4264, {0x8b, 0x5f, 0xe3, 0xf4, 0x46, 0xce, 0xa6, 0xa5}},
@@ -284,6 +296,14 @@ const IidRow iid_rows[] = {
      interface_id<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>,
      {0xb99369f3, 0x9b11, 0x47b5, {0xbc, 0x6f, 0x8e, 0x78, 0x95, 0xfc, 0xea, 0x17}},
      L"{B99369F3-9B11-47B5-BC6F-8E7895FCEA17}"},
+    {"ICoreWebView2ProcessFailedEventHandler",
+     interface_id<ICoreWebView2ProcessFailedEventHandler>,
+     {0x79e0aea4, 0x990b, 0x42d9, {0xaa, 0x1d, 0x0f, 0xcc, 0x2e, 0x5b, 0xc7, 0xf1}},
+     L"{79E0AEA4-990B-42D9-AA1D-0FCC2E5BC7F1}"},
+    {"ICoreWebView2AcceleratorKeyPressedEventHandler",
+     interface_id<ICoreWebView2AcceleratorKeyPressedEventHandler>,
+     {0xb29c7e28, 0xfa79, 0x41a8, {0x8e, 0x44, 0x65, 0x81, 0x1c, 0x76, 0xdc, 0xb2}},
+     L"{B29C7E28-FA79-41A8-8E44-65811C76DCB2}"},
 };
 
 TEST(WebView2Iids, EveryInterfaceIdIsTheDocumentedOne) {
@@ -294,7 +314,7 @@ TEST(WebView2Iids, EveryInterfaceIdIsTheDocumentedOne) {
     ASSERT_EQ(StringFromGUID2(row.declared, text, 40), 39);
     EXPECT_EQ(std::wstring(text), std::wstring(row.canonical_text));
   }
-  EXPECT_EQ(std::size(iid_rows), 35u);
+  EXPECT_EQ(std::size(iid_rows), 39u);
 }
 
 TEST(WebView2Iids, NoTwoInterfacesShareAnId) {
