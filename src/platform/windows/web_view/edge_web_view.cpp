@@ -8,6 +8,7 @@
 #include "platform/windows/system/text.h"
 #include "platform/windows/web_view/ipc_script.h"
 #include "platform/windows/web_view/runtime_wait.h"
+#include "platform/windows/web_view/web_view_status.h"
 #include "platform/windows/web_view/webview2/handler.h"
 #include "platform/windows/web_view/webview2/task_text.h"
 
@@ -18,11 +19,6 @@ using webview2::make_handler;
 using webview2::TaskText;
 
 namespace {
-
-Status check(HRESULT result, std::string_view what) {
-  if (SUCCEEDED(result)) return {};
-  return fail("the web view could not " + std::string(what) + ": " + hresult_error(result).message);
-}
 
 std::string source_of(ICoreWebView2* webview) {
   TaskText source;
@@ -53,7 +49,7 @@ Result<std::unique_ptr<EdgeWebView>> EdgeWebView::create(ICoreWebView2Environmen
         return S_OK;
       });
   if (Status asked =
-          check(environment->CreateCoreWebView2Controller(parent, completed.get()), "be created");
+          web_view_status(environment->CreateCoreWebView2Controller(parent, completed.get()), "be created");
       !asked) {
     return std::unexpected(asked.error());
   }
@@ -62,7 +58,7 @@ Result<std::unique_ptr<EdgeWebView>> EdgeWebView::create(ICoreWebView2Environmen
       !waited) {
     return std::unexpected(waited.error());
   }
-  if (Status made = check(FAILED(outcome->result) ? outcome->result
+  if (Status made = web_view_status(FAILED(outcome->result) ? outcome->result
                           : outcome->controller   ? S_OK
                                                   : E_POINTER,
                           "be created");
@@ -71,7 +67,7 @@ Result<std::unique_ptr<EdgeWebView>> EdgeWebView::create(ICoreWebView2Environmen
   }
   ComPtr<ICoreWebView2Controller> controller = std::move(outcome->controller);
   ComPtr<ICoreWebView2> webview;
-  if (Status got = check(controller->get_CoreWebView2(webview.put()), "be reached"); !got) {
+  if (Status got = web_view_status(controller->get_CoreWebView2(webview.put()), "be reached"); !got) {
     (void)controller->Close();
     return std::unexpected(got.error());
   }
@@ -120,7 +116,7 @@ EdgeWebView::~EdgeWebView() {
 }
 
 Status EdgeWebView::keep(HRESULT added, const Registration& registration, std::string_view event) {
-  if (Status ok = check(added, "watch " + std::string(event)); !ok) return ok;
+  if (Status ok = web_view_status(added, "watch " + std::string(event)); !ok) return ok;
   registrations_.push_back(registration);
   return {};
 }
@@ -144,12 +140,12 @@ void EdgeWebView::focus() {
 void EdgeWebView::parent_moved() { (void)controller_->NotifyParentWindowPositionChanged(); }
 
 Status EdgeWebView::evaluate(std::string_view script) {
-  return check(webview_->ExecuteScript(widen(script).c_str(), script_done_.get()), "run a script");
+  return web_view_status(webview_->ExecuteScript(widen(script).c_str(), script_done_.get()), "run a script");
 }
 
 Status EdgeWebView::apply_settings() {
   ComPtr<ICoreWebView2Settings> settings;
-  if (Status got = check(webview_->get_Settings(settings.put()), "give its settings"); !got)
+  if (Status got = web_view_status(webview_->get_Settings(settings.put()), "give its settings"); !got)
     return got;
   const HRESULT results[] = {
       settings->put_IsScriptEnabled(TRUE),     settings->put_IsWebMessageEnabled(TRUE),
@@ -157,7 +153,7 @@ Status EdgeWebView::apply_settings() {
       settings->put_IsStatusBarEnabled(FALSE), settings->put_AreDefaultContextMenusEnabled(TRUE),
   };
   for (HRESULT result : results) {
-    if (Status set = check(result, "take its settings"); !set) return set;
+    if (Status set = web_view_status(result, "take its settings"); !set) return set;
   }
   // The newer settings are there from some runtime version on; an older runtime has its own
   // defaults for them (keys on, pinch zoom and swipes on: the closest it comes).
@@ -281,7 +277,7 @@ Status EdgeWebView::add_document_script(const std::function<bool()>& stopping) {
         return S_OK;
       });
   if (Status asked =
-          check(webview_->AddScriptToExecuteOnDocumentCreated(script.c_str(), added.get()),
+          web_view_status(webview_->AddScriptToExecuteOnDocumentCreated(script.c_str(), added.get()),
                 "take its document-start script");
       !asked) {
     return asked;
@@ -291,11 +287,11 @@ Status EdgeWebView::add_document_script(const std::function<bool()>& stopping) {
       !waited) {
     return waited;
   }
-  return check(outcome->result, "take its document-start script");
+  return web_view_status(outcome->result, "take its document-start script");
 }
 
 Status EdgeWebView::load(std::string_view url) {
-  return check(webview_->Navigate(widen(url).c_str()), "load " + std::string(url));
+  return web_view_status(webview_->Navigate(widen(url).c_str()), "load " + std::string(url));
 }
 
 }  // namespace keymoor::platform::windows

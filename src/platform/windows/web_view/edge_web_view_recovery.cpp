@@ -8,6 +8,7 @@
 #include "platform/windows/web_view/edge_web_view.h"
 #include "platform/windows/web_view/runtime_wait.h"
 #include "platform/windows/web_view/unresponsive_dialog.h"
+#include "platform/windows/web_view/web_view_status.h"
 #include "platform/windows/web_view/webview2/handler.h"
 #include "platform/windows/web_view/webview2/task_text.h"
 
@@ -15,15 +16,6 @@ namespace keymoor::platform::windows {
 
 using webview2::make_handler;
 using webview2::TaskText;
-
-namespace {
-
-Status check(HRESULT result, std::string_view what) {
-  if (SUCCEEDED(result)) return {};
-  return fail("the web view could not " + std::string(what) + ": " + hresult_error(result).message);
-}
-
-}  // namespace
 
 Status EdgeWebView::watch_processes() {
   auto failed = make_handler<ICoreWebView2ProcessFailedEventHandler>(
@@ -112,7 +104,7 @@ Status EdgeWebView::watch_reload_keys() {
       });
   EventRegistrationToken token{};
   if (Status kept =
-          check(controller_->add_AcceleratorKeyPressed(pressed.get(), &token), "watch the keys");
+          web_view_status(controller_->add_AcceleratorKeyPressed(pressed.get(), &token), "watch the keys");
       !kept) {
     return kept;
   }
@@ -124,7 +116,7 @@ Status EdgeWebView::show(const RecoveryStep& step) {
   if (step.kind == RecoveryStep::Kind::ShowOwnPage) {
     // A document of no origin (about:blank): the document-start script's guard gives it
     // nothing of the bridge.
-    return check(webview_->NavigateToString(widen(step.page).c_str()), "show the window's page");
+    return web_view_status(webview_->NavigateToString(widen(step.page).c_str()), "show the window's page");
   }
   return load(step.address);
 }
