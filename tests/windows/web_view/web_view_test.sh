@@ -342,6 +342,31 @@ check "a cold start closed: nothing on standard error" "$(holds [ ! -s "$errors"
   "$(head -c 300 "$errors" | tr '\n' '|')"
 
 # ---------------------------------------------------------------------------------------------
+# A service slow to answer: after half a second a line sweeps along the top of the page until
+# the page arrives, and then it goes.
+
+# green_pixels NAME: how many pixels of the line's colour the main window shows along its top.
+green_pixels() {
+  in_session import -window "$window" "$out/$1.png"
+  /usr/bin/convert "$out/$1.png" -crop 1400x60+0+0 +repage txt:- | grep -ci '#1F5239'
+}
+export KEYMOOR_FAKE_RUNTIME_SLOW_SERVICE=4000
+start slow-service
+unset KEYMOOR_FAKE_RUNTIME_SLOW_SERVICE
+await_line '^navigation.service.starting=' 30
+await_window
+sleep 1.5
+while_slow=$(green_pixels slow-service-loading)
+await_line '^navigation.service.completed=1$' 15
+sleep 0.5
+after_load=$(green_pixels slow-service-loaded)
+check "a slow service: the loading line shows along the top, and goes once the page is there" \
+  "$(holds [ "${while_slow:-0}" -gt 20 ] && [ "${after_load:-1}" -eq 0 ])" \
+  "$while_slow pixels of the line while loading, $after_load after"
+[ -n "$window" ] && in_session xdotool windowfocus --sync "$window" key --clearmodifiers alt+F4
+await_exit slow-service 15
+
+# ---------------------------------------------------------------------------------------------
 # The window resized while the runtime takes its time over the document-start script: the web
 # view has the new client area once it is in place.
 

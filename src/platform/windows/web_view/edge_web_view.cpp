@@ -193,6 +193,7 @@ Status EdgeWebView::watch_navigation() {
         }
         // The address that fails, if it does, is the one the window's own page offers again.
         keeping_.recovery().navigation_admitted(id, address);
+        keeping_.page_loading(true);
         return S_OK;
       });
   Registration registration{.token = {}, .remove = &ICoreWebView2::remove_NavigationStarting};
@@ -207,6 +208,7 @@ Status EdgeWebView::watch_navigation() {
   auto loading = make_handler<ICoreWebView2ContentLoadingEventHandler>(
       [this](ICoreWebView2* sender, ICoreWebView2ContentLoadingEventArgs*) -> HRESULT {
         RuntimeCallbackScope scope;
+        keeping_.page_loading(false);
         keeping_.recovery().document_started();
         if (description_.on_page_load)
           description_.on_page_load(PageLoadKind::Started, source_of(sender));
@@ -222,6 +224,7 @@ Status EdgeWebView::watch_navigation() {
   auto completed = make_handler<ICoreWebView2NavigationCompletedEventHandler>(
       [this](ICoreWebView2* sender, ICoreWebView2NavigationCompletedEventArgs* args) -> HRESULT {
         RuntimeCallbackScope scope;
+        keeping_.page_loading(false);
         if (description_.on_page_load)
           description_.on_page_load(PageLoadKind::Finished, source_of(sender));
         BOOL succeeded = FALSE;

@@ -31,6 +31,8 @@ class PageKeeping {
   // The browser process has ended: a new one, and a new web view in place of the one that
   // asks, made from the loop once the caller has returned.
   virtual void replace_browser() = 0;
+  // A top-level load of the page began (true), or its page arrived or the load ended (false).
+  virtual void page_loading(bool loading) = 0;
 
  protected:
   ~PageKeeping() = default;

@@ -18,6 +18,7 @@
 #include "platform/windows/web_view/page_recovery.h"
 #include "platform/windows/web_view/webview2/com_ptr.h"
 #include "platform/windows/web_view/webview2/environment.h"
+#include "platform/windows/window/loading_line.h"
 
 namespace keymoor::platform::windows {
 
@@ -122,6 +123,7 @@ class Win32Window final : public platform::Window, private PageKeeping {
   void plan_retry(std::optional<std::chrono::milliseconds> wait) override;
   void listen_to_network(bool listen) override;
   void replace_browser() override;
+  void page_loading(bool loading) override;
 
   WindowDescription description_;
   HWND window_ = nullptr;
@@ -136,6 +138,7 @@ class Win32Window final : public platform::Window, private PageKeeping {
   PageRecovery recovery_;
   bool replacing_browser_ = false;
   std::unique_ptr<NetworkChangeWatch> network_;
+  std::unique_ptr<LoadingLine> loading_line_;  // made with the first web view
   // Goes before the native window does, so that the runtime's child window never outlives it.
   std::unique_ptr<EdgeWebView> web_view_;
   MenuHandler menu_handler_;

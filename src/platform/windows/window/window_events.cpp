@@ -60,6 +60,7 @@ LRESULT Win32Window::handle_message(HWND window, UINT message, WPARAM wparam, LP
         GetClientRect(window, &client);
         web_view_->fit(client);
       }
+      if (loading_line_) loading_line_->fit();
       WindowEvent event;
       event.kind = WindowEvent::Kind::Resized;
       event.size = size_from(lparam);

@@ -1,6 +1,6 @@
 // What the window does to keep its page alive: making its web view, a new browser and web view
-// in place of ones whose browser ended, the timer that loads a failed address again, and
-// listening to the network while that is worth something.
+// in place of ones whose browser ended, the timer that loads a failed address again, listening
+// to the network while that is worth something, and the line that shows a slow load.
 
 #include <utility>
 
@@ -25,6 +25,10 @@ Status Win32Window::make_web_view(const std::function<bool()>& stopping) {
   if (Status open = check_alive(); !open) return open;
   environment_ = std::move(*environment);
   web_view_ = std::move(*made);
+  if (!loading_line_) {
+    // Without it a slow load is only a blank page: the window does without, and says nothing.
+    if (auto line = LoadingLine::create(window_)) loading_line_ = std::move(*line);
+  }
   // The web view was sized before the runtime's waits, and WM_SIZE finds no web view until
   // now: a maximise, snap or DPI change meanwhile would leave it at the old bounds.
   RECT client{};
@@ -58,6 +62,10 @@ void Win32Window::make_new_browser() {
   // No browser could be started: the retry timer tries again, as it does for a service that
   // does not answer.
   if (!made) plan_retry(kBrowserRetry);
+}
+
+void Win32Window::page_loading(bool loading) {
+  if (loading_line_) loading_line_->loading(loading);
 }
 
 void Win32Window::plan_retry(std::optional<std::chrono::milliseconds> wait) {

@@ -267,8 +267,15 @@ void FakeWebView::navigate(std::string name, std::wstring uri, std::function<voi
     self->source_ = uri;
     const std::optional<COREWEBVIEW2_WEB_ERROR_STATUS> error =
         is_web_address(uri) ? next_navigation_error() : std::nullopt;
-    later([self, name = std::move(name), uri = std::move(uri), id, error,
-           then = std::move(then)]() mutable {
+    // KEYMOOR_FAKE_RUNTIME_SLOW_SERVICE=<ms>: the service's first page takes that long to send
+    // anything, as a service that is slow to answer.
+    static const unsigned slow_service = [] {
+      const std::wstring text = environment_text(L"KEYMOOR_FAKE_RUNTIME_SLOW_SERVICE");
+      return text.empty() ? 0U : static_cast<unsigned>(std::wcstoul(text.c_str(), nullptr, 10));
+    }();
+    const unsigned wait = name == "service" && id == 1 ? slow_service : 0;
+    auto content = [self, name = std::move(name), uri = std::move(uri), id, error,
+                    then = std::move(then)]() mutable {
       if (self->gone()) return;
       raise("ContentLoading", self->loading_, self.get(),
             make_content_loading(id, error.has_value()).get());
@@ -285,7 +292,12 @@ void FakeWebView::navigate(std::string name, std::wstring uri, std::function<voi
         fact("navigation." + name + ".completed", 1);
         self->loaded(uri, std::move(then));
       });
-    });
+    };
+    if (wait > 0) {
+      later_after(wait, std::move(content));
+    } else {
+      later(std::move(content));
+    }
   });
 }
 
