@@ -53,15 +53,19 @@ std::vector<std::string> Bridge::bootstrap(const std::string& label) const {
 
 void Bridge::on_protocol(const std::string& label, platform::ProtocolRequest request,
                          platform::ProtocolResponder respond) {
-  const std::optional<std::string_view> key = find_header(request.headers, "Bridge-Invoke-Key");
-  const bool keyed = key && invoke_key_matches(*key, host_.invoke_key());
+  // The key is compared here only where it decides something before the entry compares it:
+  // whether a body is read at all, and whether an empty one was lost.
+  const auto keyed = [this, &request] {
+    const std::optional<std::string_view> key = find_header(request.headers, "Bridge-Invoke-Key");
+    return key && invoke_key_matches(*key, host_.invoke_key());
+  };
   if (request.read_body) {
     // Only a document that ran the shell's scripts knows the key, and those scripts never send
     // a body the engine cannot read; any other request is refused before its body is touched.
-    if (request.method == "POST" && keyed) request.body = request.read_body();
+    if (request.method == "POST" && keyed()) request.body = request.read_body();
     request.read_body = nullptr;
   }
-  if (keyed && body_went_missing(request)) {
+  if (body_went_missing(request) && keyed()) {
     // Once per process is enough to tell the engine's fault from the page's.
     if (!std::exchange(missing_body_told_, true)) {
       dropped_.write(missing_body_line(command_name_from_uri(request.uri)),

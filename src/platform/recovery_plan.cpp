@@ -14,10 +14,6 @@ constexpr auto kCrashWindow = 1min;
 constexpr auto kFirstRetry = 2s;
 constexpr auto kLongestRetry = 1min;
 
-bool is_web_address(std::string_view address) {
-  return address.starts_with("http://") || address.starts_with("https://");
-}
-
 std::string host_of(std::string_view address) {
   const auto parsed = url::parse(address);
   if (!parsed || parsed->hostname().empty()) return std::string(address);
@@ -30,6 +26,10 @@ RecoveryStep load(std::string address) {
 }
 
 }  // namespace
+
+bool is_web_address(std::string_view address) {
+  return address.starts_with("http://") || address.starts_with("https://");
+}
 
 RecoveryPlan::RecoveryPlan()
     : crashes_(kCrashesTooMany, kCrashWindow), backoff_(kFirstRetry, kLongestRetry) {}

@@ -12,6 +12,10 @@
 
 namespace keymoor::platform {
 
+// Whether `address` is one the plan ever loads again (http or https). The window's own page
+// has none: it is a document of no origin.
+bool is_web_address(std::string_view address);
+
 // What the window does next to keep the service shown. The back end carries it out: it loads
 // `address`, or it shows `page` (a document of no origin) and calls RecoveryPlan::retry_due()
 // once `retry_after` has passed.

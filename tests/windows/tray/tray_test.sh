@@ -366,6 +366,7 @@ tray_checks() {
   returns=$(answer focus_returns)
   ask keyboard_menu 300 400
   wait_menu_open || { failed "keyboard: no menu"; return 1; }
+  in_session import -window root "$out/09-keyboard-menu.png"
   ask menu_rect
   read -r left top right bottom <<<"$(answer menu_rect | tr ',' ' ')"
   { [ "${left:-0}" -ge 298 ] && [ "$left" -le 302 ] && [ "$bottom" -ge 398 ] &&
@@ -440,7 +441,7 @@ tray_checks() {
   ask absent 0
   ask taskbar_created
   [ "$(answer present_after)" = 1 ] || failed "the first TaskbarCreated did not add the icon"
-  icon_shows yes 09-after-logon || failed "the icon does not show after the first TaskbarCreated"
+  icon_shows yes 10-after-logon || failed "the icon does not show after the first TaskbarCreated"
   ask destroy
   # ... or, from a shell that does not announce it, on the timed attempts (1 s, then 2 s later).
   ask absent 1
@@ -452,7 +453,7 @@ tray_checks() {
   sleep 2.2
   ask present
   [ "$(answer present)" = 1 ] || failed "no timed attempt added the icon once the area was there"
-  icon_shows yes 10-timed-add || failed "the icon does not show after a timed attempt"
+  icon_shows yes 11-timed-add || failed "the icon does not show after a timed attempt"
   ask destroy
 }
 

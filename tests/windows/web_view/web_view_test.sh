@@ -531,6 +531,7 @@ while IFS=';' read -r answer key; do
   dialog=$(dialog_window)
   check "unresponsive, $answer: \"Keymoor is not responding\" shows" "$(holds [ -n "$dialog" ])" \
     "reports: $(grep -c '^unresponsive.report=' "$log")"
+  in_session import -window root "$out/unresponsive-$answer-dialog.png"  # for a person to see
   [ -n "$dialog" ] && in_session xdotool windowfocus --sync "$dialog" key "$key"
   await_line '^scenario=done$' 30
   scenario_done "unresponsive, $answer"

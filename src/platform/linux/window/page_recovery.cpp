@@ -60,20 +60,15 @@ void PageRecovery::restart_web_process() {
 void PageRecovery::carry_out(RecoveryStep step) {
   if (step.kind == RecoveryStep::Kind::Nothing) return;
   stop_retrying();  // the step replaces whatever attempt was planned
-  switch (step.kind) {
-    case RecoveryStep::Kind::Nothing:
-      break;
-    case RecoveryStep::Kind::Load:
-      webkit_web_view_load_uri(view_, step.address.c_str());
-      break;
-    case RecoveryStep::Kind::ShowOwnPage:
-      // Without a base address the page is a document of no origin (about:blank), which gets
-      // neither the service's scripts nor the bridge's key.
-      webkit_web_view_load_html(view_, step.page.c_str(), nullptr);
-      if (step.retry_after) {
-        retry_source_ = g_timeout_add(static_cast<guint>(step.retry_after->count()), on_retry, this);
-      }
-      break;
+  if (step.kind == RecoveryStep::Kind::Load) {
+    webkit_web_view_load_uri(view_, step.address.c_str());
+  } else {
+    // Without a base address the page is a document of no origin (about:blank), which gets
+    // neither the service's scripts nor the bridge's key.
+    webkit_web_view_load_html(view_, step.page.c_str(), nullptr);
+    if (step.retry_after) {
+      retry_source_ = g_timeout_add(static_cast<guint>(step.retry_after->count()), on_retry, this);
+    }
   }
   update_network_listening();
 }

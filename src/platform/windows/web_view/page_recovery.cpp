@@ -3,15 +3,6 @@
 #include <utility>
 
 namespace keymoor::platform::windows {
-namespace {
-
-// The window's own page is a document of no web address (about:blank, or a data address as
-// some runtimes report it); the service's pages all have one.
-bool is_web_address(std::string_view address) {
-  return address.starts_with("https://") || address.starts_with("http://");
-}
-
-}  // namespace
 
 std::optional<FailureKind> failure_for(COREWEBVIEW2_WEB_ERROR_STATUS status) {
   switch (status) {
@@ -50,6 +41,7 @@ RecoveryStep PageRecovery::opening(std::string_view start) {
 }
 
 bool PageRecovery::navigation_starting(std::uint64_t id, std::string_view address) {
+  // The own page reports no web address (about:blank, or a data address on some runtimes).
   if (own_page_asked_ && !is_web_address(address)) {
     own_page_asked_ = false;
     own_page_navigation_ = id;
