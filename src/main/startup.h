@@ -9,6 +9,7 @@
 
 #include "app/application.h"
 #include "app/plugin.h"
+#include "support/exit_status.h"
 
 namespace keymoor::startup {
 
@@ -40,7 +41,7 @@ class Builder {
 };
 
 inline constexpr std::size_t manifest_thread_stack_bytes = 8 * 1024 * 1024;
-inline constexpr int fatal_status = 101;
+inline constexpr int fatal_status = failed_start_status;
 
 // The shell's built-in plug-ins in registration order, the channel plug-in last.
 std::vector<app::Plugin> built_in_plugins();

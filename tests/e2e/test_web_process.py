@@ -5,8 +5,8 @@ namespaces other than the program's, under a seccomp filter. The socket over whi
 navigation verdicts sits in a private folder that goes with the program (and that the next run
 removes when the program was killed); connections that do not show the token, or come in crowds,
 cost the program nothing lasting and do not stop it judging.
-When the sandbox cannot start, the program ends with status 101 and one line saying why, before
-any page is loaded.
+When the sandbox cannot start, the program ends with status 101 and one line saying why (after
+bubblewrap's own), before any page is loaded.
 """
 
 import os
@@ -25,6 +25,8 @@ EXIT_TIMEOUT = 30.0
 FOREIGN = "http://foreign.test/landing?from=web-process"
 LAUNCHER = pathlib.Path(__file__).resolve().parent / "no_namespaces.py"
 SANDBOX_FAILED = "Failed to setup app: the web process sandbox cannot start: "
+# Learnt from the engine as its first web process starts.
+SANDBOX_LOST = "running the application failed: the web process sandbox cannot start: "
 # The program's limits (src/platform/linux/web_view/navigation_channel.h, navigation_wire.h).
 MAX_CONNECTIONS = 64
 TOKEN_BYTES = 64  # 32 random bytes in hex
@@ -270,6 +272,9 @@ class SandboxCannotStart(E2ETestCase):
         identifier = os.environ.get("KEYMOOR_E2E_IDENTIFIER")
         if not identifier:
             raise unittest.SkipTest("KEYMOOR_E2E_IDENTIFIER is not set (run through ctest)")
+        # Each line of standard error starts as given: bubblewrap's own reason, then the
+        # program's line with the engine's words.
+        proxy_failed = SANDBOX_LOST + "Failed to fully launch dbus-proxy: Child process exited with code 1"
         cases = [
             ("the engine told to go without it",
              {"WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS": "1"}, [],
@@ -280,19 +285,18 @@ class SandboxCannotStart(E2ETestCase):
               "shown only inside the sandbox"]),
             # As in a container whose seccomp profile forbids new namespaces.
             ("no namespaces allowed", {}, [sys.executable, str(LAUNCHER)],
-             [SANDBOX_FAILED + "a trial run of /usr/bin/bwrap failed: bwrap: Creating new "
-              "namespace failed: Operation not permitted"]),
+             ["bwrap: Creating new namespace failed: Operation not permitted", proxy_failed]),
             # The engine shows its bus proxy the folder of the bus's socket.
             ("a session bus in a folder that is not there",
              {"DBUS_SESSION_BUS_ADDRESS": f"unix:path={self.folder}/gone/bus"}, [],
-             [SANDBOX_FAILED + "a trial run of /usr/bin/bwrap failed: bwrap: Can't find source "
-              f"path {self.folder}/gone: No such file or directory"]),
-            # The engine would show the web process folders beneath it.
+             [f"bwrap: Can't find source path {self.folder}/gone: No such file or directory",
+              proxy_failed]),
+            # The engine shows the web process folders beneath it.
             ("a data folder beneath a file", {"XDG_DATA_HOME": str(blocker / "share")}, [],
              [f"web view data is kept for this run only: cannot make {blocker}/share/"
               f"{identifier} private: Not a directory (os error 20)",
-              SANDBOX_FAILED + f"a trial run of /usr/bin/bwrap failed: bwrap: Can't find source "
-              f"path {blocker}/share/.: Not a directory"]),
+              f"bwrap: Can't find source path {blocker}/share/",
+              SANDBOX_LOST + "readPIDFromPeer: "]),
         ]
         for name, extra, launcher, lines in cases:
             with self.subTest(name):
@@ -300,7 +304,10 @@ class SandboxCannotStart(E2ETestCase):
                 status = run.wait_for_exit(START_TIMEOUT)
                 stderr = run.process.stderr()
                 self.assertEqual(101, status, stderr)
-                self.assertEqual(lines, stderr.splitlines())
+                got = stderr.splitlines()
+                self.assertEqual(len(lines), len(got), stderr)
+                for start, line in zip(lines, got):
+                    self.assertTrue(line.startswith(start), f"{line!r} does not start {start!r}")
                 self.assertEqual([], [r.url for r in self.service.requests()])
 
 

@@ -14,8 +14,7 @@
 
 namespace keymoor::platform::gtk {
 
-GtkShell::GtkShell(Result<std::unique_ptr<SandboxTrial>> sandbox_trial)
-    : queue_(MainQueue::create()), sandbox_trial_(std::move(sandbox_trial)) {}
+GtkShell::GtkShell() : queue_(MainQueue::create()) {}
 
 GtkShell::~GtkShell() {
   queue_->close();
@@ -54,7 +53,7 @@ void GtkShell::quit(int code) {
 
 Result<std::unique_ptr<Window>> GtkShell::create_window(WindowDescription description) {
   if (!engine_) {
-    auto engine = WebEngine::create(queue_, web_data_, sandbox_trial_);
+    auto engine = WebEngine::create(queue_, web_data_);
     if (!engine) return std::unexpected(engine.error());
     engine_ = std::move(*engine);
   }
@@ -135,15 +134,13 @@ Result<std::unique_ptr<Shell>> create_shell() {
       g_free(name);
     }
   }
-  // The sandbox's trial run goes on while the toolkit and then the engine start.
-  auto sandbox_trial = gtk::SandboxTrial::start();
   if (!gtk_init_check(nullptr, nullptr)) {
     // GTK gives no reason; this is the sentence gtk_init() itself prints.
     const char* display = gdk_get_display_arg_name();
     if (display == nullptr) display = g_getenv("DISPLAY");
     return fail(std::string("cannot open display: ") + (display != nullptr ? display : ""));
   }
-  return std::unique_ptr<Shell>(new gtk::GtkShell(std::move(sandbox_trial)));
+  return std::unique_ptr<Shell>(new gtk::GtkShell());
 }
 
 }  // namespace keymoor::platform

@@ -6,7 +6,6 @@
 #include "platform/linux/loop/main_queue.h"
 #include "platform/linux/system/profile_lock.h"
 #include "platform/linux/web_view/web_engine.h"
-#include "platform/linux/web_view/web_sandbox.h"
 #include "platform/shell.h"
 
 namespace keymoor::platform::gtk {
@@ -15,8 +14,7 @@ namespace keymoor::platform::gtk {
 // thin translations kept in their own files; the web engine starts with the first window.
 class GtkShell final : public Shell {
  public:
-  // `sandbox_trial`, started before the toolkit, goes to the engine with the first window.
-  explicit GtkShell(Result<std::unique_ptr<SandboxTrial>> sandbox_trial);
+  GtkShell();
   ~GtkShell() override;
 
   // --- Event loop
@@ -59,7 +57,6 @@ class GtkShell final : public Shell {
 
  private:
   std::shared_ptr<MainQueue> queue_;
-  Result<std::unique_ptr<SandboxTrial>> sandbox_trial_;
   std::unique_ptr<WebEngine> engine_;
   std::optional<WebDataFolders> web_data_;  // nothing: pages' state stays in memory
   std::unique_ptr<ProfileLock> profile_lock_;

@@ -6,6 +6,7 @@
 
 #include "platform/linux/system/folders.h"
 #include "platform/linux/web_view/protocol.h"
+#include "platform/linux/web_view/web_sandbox.h"
 #include "platform/linux/web_view/web_extension/navigation_wire.h"
 #include "platform/linux/window/web_window.h"
 
@@ -74,11 +75,11 @@ WebKitWebsiteDataManager* new_data_manager(const std::optional<WebDataFolders>& 
 }  // namespace
 
 Result<std::unique_ptr<WebEngine>> WebEngine::create(
-    std::shared_ptr<MainQueue> queue, const std::optional<WebDataFolders>& web_data,
-    Result<std::unique_ptr<SandboxTrial>>& sandbox_trial) {
+    std::shared_ptr<MainQueue> queue, const std::optional<WebDataFolders>& web_data) {
   auto folder = extension_folder();
   if (!folder) return std::unexpected(folder.error());
-  if (!sandbox_trial) return std::unexpected(sandbox_trial.error());
+  if (Status sandbox = check_web_sandbox(); !sandbox) return std::unexpected(sandbox.error());
+  end_program_on_sandbox_failure();
 
   WebKitWebsiteDataManager* manager = new_data_manager(web_data);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
@@ -116,7 +117,6 @@ Result<std::unique_ptr<WebEngine>> WebEngine::create(
                              engine->channel_->token().c_str()));
 
   register_protocol(context);
-  engine->sandbox_trial_ = std::move(*sandbox_trial);
   return engine;
 }
 

@@ -10,7 +10,6 @@
 
 #include "platform/linux/loop/main_queue.h"
 #include "platform/linux/web_view/navigation_channel.h"
-#include "platform/linux/web_view/web_sandbox.h"
 #include "platform/shell.h"
 
 namespace keymoor::platform::gtk {
@@ -24,22 +23,16 @@ class WebWindow;
 class WebEngine {
  public:
   // Pages' state is kept in `web_data` when given (its folders already private), in memory
-  // only otherwise. `sandbox_trial` is the running trial of the sandbox (see web_sandbox.h), or
-  // why it could not be started, which is then the error; the engine takes the trial only when
-  // it is made, and whether the sandbox starts is known from sandbox_verdict().
-  static Result<std::unique_ptr<WebEngine>> create(
-      std::shared_ptr<MainQueue> queue, const std::optional<WebDataFolders>& web_data,
-      Result<std::unique_ptr<SandboxTrial>>& sandbox_trial);
+  // only otherwise. Fails when the sandbox is sure not to start (see web_sandbox.h); from then
+  // on, a sandbox that fails as the first web process starts ends the program.
+  static Result<std::unique_ptr<WebEngine>> create(std::shared_ptr<MainQueue> queue,
+                                                   const std::optional<WebDataFolders>& web_data);
   ~WebEngine();
   WebEngine(const WebEngine&) = delete;
   WebEngine& operator=(const WebEngine&) = delete;
 
   WebKitWebContext* context() const { return context_; }
   const std::shared_ptr<MainQueue>& queue() const { return queue_; }
-
-  // Whether the web processes' sandbox can start. Asked before the first page loads: the engine
-  // starts its first web process then, and ends the program when the sandbox fails.
-  Status sandbox_verdict() { return sandbox_trial_->verdict(); }
 
   void add_page(std::uint64_t page_id, WebWindow* window);
   void remove_page(std::uint64_t page_id);
@@ -50,7 +43,6 @@ class WebEngine {
 
   std::shared_ptr<MainQueue> queue_;
   WebKitWebContext* context_;
-  std::unique_ptr<SandboxTrial> sandbox_trial_;
   std::unique_ptr<NavigationChannel> channel_;
   std::unordered_map<std::uint64_t, WebWindow*> pages_;
 };

@@ -1,8 +1,5 @@
 #pragma once
 
-#include <memory>
-#include <thread>
-
 #include "support/error.h"
 
 namespace keymoor::platform::gtk {
@@ -10,32 +7,21 @@ namespace keymoor::platform::gtk {
 // The engine runs each web process in a bubblewrap sandbox of its own: other mount, network,
 // process-id and host-name namespaces, the system's folders read-only, a seccomp filter, the
 // session bus reached through a filtering proxy. Pages are shown only inside it. The engine,
-// however, ends the whole program with a crash when bubblewrap is missing or fails (cannot
-// make its namespaces, cannot show the web process a folder), and runs pages without the
-// sandbox, saying nothing, when WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS is set. So this is
-// checked before the first web process starts: the variable is not set, the engine's two
-// helpers are there, and a trial run of bubblewrap makes the namespaces the engine asks for and
-// shows the user's base folders as the engine does. The trial runs while the toolkit, the
-// engine and the first window start, and its verdict is taken before the first page loads.
-// Errors read "the web process sandbox cannot start: " and the reason.
-class SandboxTrial {
- public:
-  // Checks the variable and the helpers, then starts the trial run without waiting for it.
-  static Result<std::unique_ptr<SandboxTrial>> start();
-  // Waits for a run nobody asked the verdict of: it takes a few milliseconds.
-  ~SandboxTrial();
-  SandboxTrial(const SandboxTrial&) = delete;
-  SandboxTrial& operator=(const SandboxTrial&) = delete;
+// however, runs pages without the sandbox, saying nothing, when
+// WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS is set, and it ends the whole program with a crash
+// when bubblewrap cannot make its namespaces or show the web process a folder. Errors read
+// "the web process sandbox cannot start: " and the reason.
 
-  // Waits for the run to end (it has, as a rule, by the time this is asked) and says whether
-  // the sandbox can start. Main thread.
-  Status verdict();
+// Before the engine starts: the variable is not set and the engine's two helpers are there.
+Status check_web_sandbox();
 
- private:
-  SandboxTrial() = default;
-
-  std::thread runner_;
-  Status verdict_;  // written by the runner, read once it has been joined
-};
+// From here on, the engine's fatal error for a sandboxed process that did not start ends the
+// program the way every failed start does, rather than with a crash: one line on standard
+// error, "running the application failed: the web process sandbox cannot start: " and the
+// engine's words, and status 101. Bubblewrap has written its own reason on the line before.
+// The engine finds out when it starts its first web process, as the first page begins to load,
+// so a start that works pays nothing for the check. Other messages go where they went before.
+// Once per process; later calls do nothing.
+void end_program_on_sandbox_failure();
 
 }  // namespace keymoor::platform::gtk

@@ -56,7 +56,6 @@ Result<std::unique_ptr<WebWindow>> WebWindow::create(WebEngine& engine, WindowDe
   window->build_window();
   window->build_view();
   window->connect_window_signals();
-  if (Status sandbox = engine.sandbox_verdict(); !sandbox) return std::unexpected(sandbox.error());
   // The page first, as its web process takes longest to start; the window is shown meanwhile.
   const std::string url = window->description_.url;
   webkit_web_view_load_uri(window->view_, url.c_str());

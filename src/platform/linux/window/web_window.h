@@ -114,6 +114,7 @@ class WebWindow final : public platform::Window {
 
   // web_window_keys.cpp
   void build_browser_keys();
+  FindBar& find_bar();
   bool run(BrowserCommand command);
   static gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer self);
   static void on_history_key(WebKitUserContentManager*, WebKitJavascriptResult* result,
@@ -130,7 +131,7 @@ class WebWindow final : public platform::Window {
   GtkWidget* menu_bar_ = nullptr;                // owned reference, or none
   GtkAccelGroup* menu_accelerators_ = nullptr;  // the bar's shortcuts; owned, or none
   WebKitUserContentManager* content_ = nullptr;  // owned
-  std::unique_ptr<FindBar> find_bar_;
+  std::unique_ptr<FindBar> find_bar_;  // made on first use
   std::unique_ptr<PageRecovery> recovery_;
   std::unique_ptr<UnresponsiveBar> unresponsive_bar_;
   std::unique_ptr<LoadingLine> loading_line_;

@@ -36,9 +36,6 @@ bool is_arrow(guint keyval) { return keyval == GDK_KEY_Left || keyval == GDK_KEY
 }  // namespace
 
 void WebWindow::build_browser_keys() {
-  find_bar_ = std::make_unique<FindBar>(view_);
-  gtk_box_pack_start(GTK_BOX(layout_), find_bar_->widget(), FALSE, FALSE, 0);
-
   g_signal_connect(content_, "script-message-received::historyKey", G_CALLBACK(on_history_key), this);
   webkit_user_content_manager_register_script_message_handler_in_world(content_, history_handler,
                                                                        history_world);
@@ -50,6 +47,16 @@ void WebWindow::build_browser_keys() {
 
   g_signal_connect_after(window_, "key-press-event", G_CALLBACK(on_key_press), this);
   g_signal_connect(view_, "context-menu", G_CALLBACK(on_context_menu), this);
+}
+
+FindBar& WebWindow::find_bar() {
+  // Made when first asked for: its widgets and icons would cost every start a few milliseconds
+  // before the page could begin to load.
+  if (!find_bar_) {
+    find_bar_ = std::make_unique<FindBar>(view_);
+    gtk_box_pack_start(GTK_BOX(layout_), find_bar_->widget(), FALSE, FALSE, 0);
+  }
+  return *find_bar_;
 }
 
 bool WebWindow::run(BrowserCommand command) {
@@ -67,13 +74,13 @@ bool WebWindow::run(BrowserCommand command) {
       }
       return true;
     case BrowserCommand::Find:
-      find_bar_->open();
+      find_bar().open();
       return true;
     case BrowserCommand::FindNext:
-      find_bar_->step(FindBar::Direction::Next);
+      find_bar().step(FindBar::Direction::Next);
       return true;
     case BrowserCommand::FindPrevious:
-      find_bar_->step(FindBar::Direction::Previous);
+      find_bar().step(FindBar::Direction::Previous);
       return true;
     case BrowserCommand::Print:
       printer_.open(GTK_WINDOW(window_), view_);
