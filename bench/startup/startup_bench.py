@@ -4,7 +4,10 @@ engine's web-process sandbox (bubblewrap and its bus proxy) that the program's p
 
 For each run: exec the window, wait for the service page's load event (the page posts /loaded
 to the server the moment it fires), read the UI process's resident memory (VmRSS) and the whole
-process tree's (WebKit's web and network processes included), then end the window. Both windows
+process tree's (WebKit's web and network processes included) and the processor time that the
+tree's threads have had so far, then end the window. The processor time says what the start
+costs even when other work on the machine makes the time to the load event vary by several
+per cent between runs; processes that ended before the load event are not in it. Both windows
 load http://keymoor.test/ through the same local server (as their HTTP proxy), in the same
 Xvfb, in turn, with a fresh HOME each run, after one unmeasured warm-up run each. Prints the
 medians and the ratios of the program to each bare window.
@@ -121,7 +124,24 @@ def alive(pid: int) -> bool:
         return False
 
 
-def one_run(args: list[str], env: dict[str, str], server: Server) -> tuple[float, float, float]:
+def cpu_ms(pid: int) -> float:
+    """Processor time of all of a process's threads so far (the kernel's scheduler counts it in
+    nanoseconds); 0 once the process has gone."""
+    total = 0
+    try:
+        for task in os.listdir(f"/proc/{pid}/task"):
+            try:
+                with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+                    total += int(f.read().split()[0])
+            except (OSError, IndexError, ValueError):
+                pass
+    except OSError:
+        pass
+    return total / 1e6
+
+
+def one_run(args: list[str], env: dict[str, str],
+            server: Server) -> tuple[float, float, float, float]:
     home = tempfile.mkdtemp(prefix="keymoor-bench-")
     # No session bus, in a folder that exists: the web process's sandbox shows it to the bus
     # proxy and cannot start without it.
@@ -145,7 +165,8 @@ def one_run(args: list[str], env: dict[str, str], server: Server) -> tuple[float
         pids = tree(process.pid)
         ui = rss_mib(process.pid)
         total = sum(rss_mib(p) for p in pids)
-        return (loaded_at - start) * 1000, ui, total
+        cpu = sum(cpu_ms(p) for p in pids)
+        return (loaded_at - start) * 1000, ui, total, cpu
     finally:
         helpers = tree(process.pid)[1:]
         process.send_signal(signal.SIGTERM)
@@ -185,7 +206,7 @@ def main() -> int:
                GIO_USE_PROXY_RESOLVER="libproxy", NO_AT_BRIDGE="1")
     kinds = {"program": [options.program], "bare": [options.bare, "http://keymoor.test/"],
              "sandboxed": [options.bare, "--sandbox", "http://keymoor.test/"]}
-    figures: dict[str, list[tuple[float, float, float]]] = {k: [] for k in kinds}
+    figures: dict[str, list[tuple[float, float, float, float]]] = {k: [] for k in kinds}
     try:
         for kind, args in kinds.items():
             one_run(args, env, server)  # warm-up: file cache, font cache
@@ -193,9 +214,9 @@ def main() -> int:
             order = list(kinds.items()) if i % 2 == 0 else list(reversed(kinds.items()))
             for kind, args in order:
                 figures[kind].append(one_run(args, env, server))
-                ms, ui, total = figures[kind][-1]
+                ms, ui, total, cpu = figures[kind][-1]
                 print(f"run {i + 1:2} {kind:9} load {ms:7.1f} ms   UI RSS {ui:6.1f} MiB   "
-                      f"all processes {total:6.1f} MiB", flush=True)
+                      f"all processes {total:6.1f} MiB   CPU {cpu:6.1f} ms", flush=True)
     finally:
         xvfb.send_signal(signal.SIGTERM)
         xvfb.wait(10)
@@ -206,14 +227,15 @@ def main() -> int:
 
     print(f"\nmedians over {options.runs} runs (cores: {os.cpu_count()}, "
           f"load average {os.getloadavg()[0]:.2f})")
-    print(f"{'':28}{'program':>12}{'bare':>12}{'ratio':>9}{'sandboxed':>12}{'ratio':>9}")
+    print(f"{'':31}{'program':>12}{'bare':>12}{'ratio':>9}{'sandboxed':>12}{'ratio':>9}")
     medians = {}
     for key, label, column, unit in (("load_ms", "exec to load event", 0, "ms"),
                                      ("ui_rss_mib", "UI process RSS", 1, "MiB"),
-                                     ("all_rss_mib", "RSS of all processes", 2, "MiB")):
+                                     ("all_rss_mib", "RSS of all processes", 2, "MiB"),
+                                     ("cpu_ms", "CPU time of all processes", 3, "ms")):
         p, b, s = (median(kind, column) for kind in ("program", "bare", "sandboxed"))
         medians[key] = {"program": p, "bare": b, "sandboxed": s}
-        print(f"{label + ' (' + unit + ')':28}{p:12.1f}{b:12.1f}{p / b:9.2f}{s:12.1f}{p / s:9.2f}")
+        print(f"{label + ' (' + unit + ')':31}{p:12.1f}{b:12.1f}{p / b:9.2f}{s:12.1f}{p / s:9.2f}")
     if options.json:
         options.json.write_text(json.dumps(medians))
     return 0
