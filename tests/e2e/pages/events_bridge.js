@@ -108,19 +108,27 @@
     return e2e.report(ev, Object.assign({json: JSON.stringify(value)}, fields || {}));
   }
 
-  // Listener callbacks that note what they received; all notes of one delivery script (its
-  // callbacks run one after another in one task) leave in one report 'delivery'.
+  // Listener callbacks that note what they received; all notes of one delivery script leave in
+  // one report 'delivery'. Its callbacks run one after another and share the script's event
+  // object; the engine may run two delivery scripts in one task (a resize and a move of one
+  // change of the window), so a callback with another event object starts the next report.
   let batch = null;
+  let batchData = null;
   let deliveries = 0;
+  function flush() {
+    if (batch === null) return;
+    const done = batch;
+    batch = null;
+    batchData = null;
+    report('delivery', done, {event: done.event, seq: String(done.seq)});
+  }
   function reporting(listener) {
     return function (data) {
+      if (batch !== null && batchData !== data) flush();
       if (batch === null) {
         batch = {seq: ++deliveries, event: data.event, payload: clone(data.payload), entries: []};
-        queueMicrotask(function () {
-          const done = batch;
-          batch = null;
-          report('delivery', done, {event: done.event, seq: String(done.seq)});
-        });
+        batchData = data;
+        queueMicrotask(flush);
       }
       batch.entries.push({listener: listener, id: data.id});
     };
