@@ -103,7 +103,9 @@ class OpenCommand(E2ETestCase):
                     ("browser", ["https://dirtrap.example/"])]
         self.handlers.wait_for_launches(len(expected), START_TIMEOUT)
         self.wait_quiet(run, doc, opened.at)
-        self.assertEqual(expected, self.launched())
+        # The two launches are two processes of the stand-in browser (the first started from the
+        # open command's worker): either may write to the launch log first.
+        self.assertEqual(sorted(expected), sorted(self.launched()))
 
 
 class LaunchFloods(E2ETestCase):
